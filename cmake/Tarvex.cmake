@@ -1,0 +1,59 @@
+# Build conventions shared by every target.
+
+set(TARVEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference
+    -Wformat=2 -Wimplicit-fallthrough)
+
+# Float arithmetic is rounded at every step as on the original platform: no contraction, no fast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+if(TARVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tarvex_library(NAME SOURCES ... DEPS ...): one static library per subsystem folder.
+function(tarvex_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${TARVEX_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# tarvex_test(NAME SOURCES ... DEPS ... LABEL unit|gl|cl|e2e): a GoogleTest program whose cases CTest runs one by one.
+# Tests run with the build's run directory as their working directory unless WORKING_DIRECTORY is given.
+function(tarvex_test name)
+  cmake_parse_arguments(ARG "" "LABEL;WORKING_DIRECTORY;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TARVEX_WARNINGS} -Wno-old-style-cast)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tarvex_test_main)
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "ALSOFT_DRIVERS=null;TARVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARVEX_RUN_DIR=${TARVEX_RUN_DIR};TARVEX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# tarvex_data_dir(DIR): copies a folder of run-time data (shaders/, kernels/) into build/run/ on every build.
+function(tarvex_data_dir dir)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*)
+  set(outputs)
+  foreach(f ${files})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+    add_custom_command(OUTPUT ${TARVEX_RUN_DIR}/${rel}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${TARVEX_RUN_DIR}/${rel}
+      DEPENDS ${f} VERBATIM)
+    list(APPEND outputs ${TARVEX_RUN_DIR}/${rel})
+  endforeach()
+  add_custom_target(data_${dir} ALL DEPENDS ${outputs})
+endfunction()

@@ -1,0 +1,31 @@
+#include "core/Console.h"
+
+#include <GLFW/glfw3.h>
+
+#include <termios.h>
+#include <unistd.h>
+
+void consoleToFront()
+{
+    // Without an initialised window library there is no window to move away.
+    glfwSetErrorCallback(nullptr);
+    if (GLFWwindow* window = glfwGetCurrentContext())
+        glfwIconifyWindow(window);
+}
+
+void waitForKey()
+{
+    if (!isatty(STDIN_FILENO))
+        return;
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0)
+        return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key = 0;
+    [[maybe_unused]] ssize_t got = read(STDIN_FILENO, &key, 1);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}

@@ -1,0 +1,70 @@
+#include "core/Log.h"
+
+#include "core/Console.h"
+#include "core/StaticOrder.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+Log infoLog STATIC_ORDER(kStaticInfoLog);
+ErrorLog errorLog STATIC_ORDER(kStaticErrorLog);
+
+namespace {
+
+bool isManipulator(StreamManipulator m, StreamManipulator wanted)
+{
+    return m == wanted;
+}
+
+const StreamManipulator kEndl = static_cast<StreamManipulator>(std::endl<char, std::char_traits<char>>);
+const StreamManipulator kEnds = static_cast<StreamManipulator>(std::ends<char, std::char_traits<char>>);
+
+}  // namespace
+
+Log::Log() : file("log.txt", std::ios::out | std::ios::trunc) {}
+
+Log& Log::operator<<(StreamManipulator manipulator)
+{
+    if (isManipulator(manipulator, kEndl)) {
+        const std::string text = str();
+        file << text << '\n';
+        file.flush();
+        std::cout << text << '\n';
+        std::cout.flush();
+        str(std::string());
+    } else if (isManipulator(manipulator, kEnds)) {
+        const std::string text = str();
+        file << text;
+        std::cout << text;
+        str(std::string());
+    }
+    return *this;
+}
+
+ErrorLog& ErrorLog::operator<<(StreamManipulator manipulator)
+{
+    if (isManipulator(manipulator, kEndl))
+        fatalEnd(str());
+    return *this;
+}
+
+std::ostream& streamString(std::ostream& stream, std::string text)
+{
+    stream << text;
+    return stream;
+}
+
+void fatalEnd(const std::string& message)
+{
+    // A reader that went away must not turn the exit code 1 into a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    consoleToFront();
+    std::cout << "Critical Error" << '\n';
+    std::cout.flush();
+    std::cout << message << '\n';
+    std::cout.flush();
+    waitForKey();
+    std::exit(1);
+}

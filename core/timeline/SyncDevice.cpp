@@ -1,0 +1,135 @@
+#include "core/timeline/SyncDevice.h"
+
+#include "core/FloatToInt.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr size_t kHeaderBytes = 4;
+constexpr size_t kKeyBytes = 9;  // int32 row, float32 value, int8 type, packed
+
+int32_t readInt32(const unsigned char* p)
+{
+    uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+float readFloat32(const unsigned char* p)
+{
+    uint32_t bits = static_cast<uint32_t>(readInt32(p));
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+float SyncKey::smoothValue(const SyncKey& next, double atRow) const
+{
+    double t = (atRow - row) / (next.row - row);
+    return static_cast<float>(value + t * t * (3.0 - 2.0 * t) * (next.value - value));
+}
+
+int SyncTrack::floorKeyIndex(int irow) const
+{
+    if (keyCount < 1)
+        return -1;
+    int lo = 0;
+    int hi = keyCount;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (keys[mid].row < irow)
+            lo = mid + 1;
+        else if (keys[mid].row > irow)
+            hi = mid;
+        else
+            return mid;
+    }
+    return lo - 1;
+}
+
+float SyncTrack::valueAt(double atRow) const
+{
+    if (keyCount == 0)
+        return 0.0f;
+    int i = floorKeyIndex(truncateToInt(std::floor(atRow)));
+    if (i < 0)
+        return keys[0].value;
+    if (i > keyCount - 2)
+        return keys[keyCount - 1].value;
+    const SyncKey& k = keys[i];
+    const SyncKey& n = keys[i + 1];
+    double t = (atRow - k.row) / (static_cast<double>(n.row) - k.row);
+    switch (k.type) {
+    case 0:
+        return k.value;
+    case 1:
+        return static_cast<float>(k.value + t * (n.value - k.value));
+    case 2:
+        return k.smoothValue(n, atRow);
+    case 3:
+        return static_cast<float>(k.value + std::pow(t, 2.0) * (n.value - k.value));
+    default:
+        return 0.0f;
+    }
+}
+
+SyncDevice::SyncDevice(std::string basePath) : base(std::move(basePath)) {}
+
+int SyncDevice::findTrack(const std::string& name) const
+{
+    for (int i = 0; i < trackCount; ++i)
+        if (tracks[i]->name == name)
+            return i;
+    return -1;
+}
+
+SyncTrack* SyncDevice::getTrack(const std::string& name)
+{
+    int found = findTrack(name);
+    if (found >= 0)
+        return tracks[found];
+    auto* track = new SyncTrack;
+    track->name = name;
+    ++trackCount;
+    tracks.push_back(track);
+    readTrack(*track);
+    return track;
+}
+
+bool parseTrackFile(const std::vector<unsigned char>& bytes, std::vector<SyncKey>& keys)
+{
+    keys.clear();
+    if (bytes.size() < kHeaderBytes)
+        return false;
+    int32_t count = readInt32(bytes.data());
+    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeaderBytes) / kKeyBytes)
+        return false;
+    keys.resize(static_cast<size_t>(count));
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const unsigned char* p = bytes.data() + kHeaderBytes + kKeyBytes * k;
+        keys[k].row = readInt32(p);
+        keys[k].value = readFloat32(p + 4);
+        keys[k].type = static_cast<int8_t>(p[8]);
+    }
+    return true;
+}
+
+int SyncDevice::readTrack(SyncTrack& track) const
+{
+    std::ifstream in(base + "_" + track.name + ".track", std::ios::binary);
+    if (!in)
+        return -1;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!parseTrackFile(bytes, track.keys)) {
+        track.keyCount = 0;
+        return -1;
+    }
+    track.keyCount = static_cast<int>(track.keys.size());
+    return 0;
+}

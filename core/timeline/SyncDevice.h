@@ -1,0 +1,40 @@
+#pragma once
+// The timeline: named tracks of keys {row, value, interpolation}, read once from
+// base + "_" + name + ".track" and evaluated at fractional rows without allocating.
+// The device owns its tracks for the whole run; pointers to tracks never change.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SyncKey {
+    int32_t row = 0;
+    float value = 0.0f;
+    int type = 0;  // 0 step, 1 linear, 2 smooth, 3 ramp; anything else reads 0 between keys
+
+    float smoothValue(const SyncKey& next, double row) const;  // smooth step towards next at row
+};
+
+struct SyncTrack {
+    std::string name;
+    std::vector<SyncKey> keys;  // ascending by row, as stored
+    int keyCount = 0;
+
+    int floorKeyIndex(int row) const;  // key at row or the last one before it; -1 when none
+    float valueAt(double row) const;   // value at a fractional row; 0 without keys
+};
+
+struct SyncDevice {
+    std::string base;                 // "sync/sync"
+    std::vector<SyncTrack*> tracks;   // creation order; owned, never freed
+    int trackCount = 0;
+
+    explicit SyncDevice(std::string basePath);
+    SyncTrack* getTrack(const std::string& name);  // made and read on first request
+    int findTrack(const std::string& name) const;  // index of the exact name, or -1
+    int readTrack(SyncTrack& track) const;         // 0 when read, -1 when missing or unusable
+};
+
+// The track file's bytes, parsed: keys in file order, or nothing when the data is short or its count
+// is negative or larger than the data holds (such a file is read as an empty track).
+bool parseTrackFile(const std::vector<unsigned char>& bytes, std::vector<SyncKey>& keys);

@@ -1,0 +1,144 @@
+#include "core/timeline/SyncDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+SyncTrack trackOf(std::vector<SyncKey> keys)
+{
+    SyncTrack track;
+    track.keys = std::move(keys);
+    track.keyCount = static_cast<int>(track.keys.size());
+    return track;
+}
+
+std::vector<unsigned char> trackBytes(int32_t count, const std::vector<SyncKey>& keys)
+{
+    std::vector<unsigned char> bytes(4);
+    std::memcpy(bytes.data(), &count, 4);
+    for (const SyncKey& k : keys) {
+        unsigned char raw[9];
+        std::memcpy(raw, &k.row, 4);
+        std::memcpy(raw + 4, &k.value, 4);
+        raw[8] = static_cast<unsigned char>(k.type);
+        bytes.insert(bytes.end(), raw, raw + 9);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(SyncTrack, EvaluatesTheInterpolationTable)
+{
+    struct Case {
+        int type;
+        double row;
+        float expected;
+    };
+    const Case cases[] = {
+        {1, 10.0, 1.0f}, {1, 10.5, 1.5f}, {1, 12.0, 3.0f}, {1, 500.0, 3.0f}, {1, 9.9, 1.0f},
+        {1, -3.5, 1.0f}, {0, 10.0, 1.0f}, {0, 11.999, 1.0f}, {0, 12.0, 3.0f}, {2, 11.0, 2.0f},
+        {3, 11.0, 1.5f}, {-56, 11.0, 0.0f}, {-56, 10.0, 0.0f}, {-56, 12.0, 3.0f}, {-56, 9.0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SyncTrack track = trackOf({{10, 1.0f, c.type}, {12, 3.0f, 0}});
+        EXPECT_FLOAT_EQ(track.valueAt(c.row), c.expected) << "type " << c.type << " row " << c.row;
+    }
+    SyncTrack linear = trackOf({{10, 1.0f, 1}, {12, 3.0f, 0}});
+    EXPECT_LT(linear.valueAt(11.999), 3.0f);
+    EXPECT_GT(linear.valueAt(11.999), 2.99f);
+}
+
+TEST(SyncTrack, EmptyAndSingleKeyTracks)
+{
+    SyncTrack empty;
+    EXPECT_EQ(empty.valueAt(0.0), 0.0f);
+    EXPECT_EQ(empty.valueAt(-100.0), 0.0f);
+    EXPECT_EQ(empty.floorKeyIndex(5), -1);
+    SyncTrack one = trackOf({{100, 7.5f, 1}});
+    for (double row : {-1e9, 0.0, 100.0, 100.5, 1e9})
+        EXPECT_EQ(one.valueAt(row), 7.5f) << row;
+    EXPECT_EQ(one.valueAt(std::nan("")), 7.5f);
+}
+
+TEST(SyncTrack, FloorKeyIndex)
+{
+    SyncTrack track = trackOf({{0, 0, 0}, {10, 1, 0}, {20, 2, 0}, {30, 3, 0}});
+    const std::pair<int, int> cases[] = {{-1, -1}, {0, 0}, {5, 0}, {10, 1}, {19, 1}, {30, 3}, {1000, 3}};
+    for (auto [row, index] : cases)
+        EXPECT_EQ(track.floorKeyIndex(row), index) << row;
+    // A negative row before a first key at 0 gives the first key's value.
+    EXPECT_EQ(trackOf({{0, 4.0f, 1}, {8, 8.0f, 0}}).valueAt(-0.5), 4.0f);
+}
+
+TEST(SyncTrackFile, ParsesKeysAndRefusesDamagedFiles)
+{
+    std::vector<SyncKey> keys;
+    std::vector<SyncKey> stored = {{0, 1.0f, 0}, {32, 2.5f, 1}, {64, -1.0f, -56}};
+    ASSERT_TRUE(parseTrackFile(trackBytes(3, stored), keys));
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[1].row, 32);
+    EXPECT_EQ(keys[1].value, 2.5f);
+    EXPECT_EQ(keys[2].type, -56);  // the type byte is signed
+
+    std::vector<unsigned char> trailing = trackBytes(1, stored);  // bytes after the last key are ignored
+    ASSERT_TRUE(parseTrackFile(trailing, keys));
+    EXPECT_EQ(keys.size(), 1u);
+
+    const std::vector<std::vector<unsigned char>> damaged = {
+        {},                              // no count
+        {1, 0},                          // count cut short
+        trackBytes(-1, {}),              // negative count
+        trackBytes(0x7fffffff, stored),  // count larger than the data
+        trackBytes(4, stored),           // ends before its last key
+    };
+    for (const auto& bytes : damaged) {
+        EXPECT_FALSE(parseTrackFile(bytes, keys));
+        EXPECT_TRUE(keys.empty());
+    }
+    EXPECT_TRUE(parseTrackFile(trackBytes(0, {}), keys));
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST(SyncDevice, ReadsEachTrackOnceByExactName)
+{
+    fs::path dir = fs::temp_directory_path() / ("tarvex-sync-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto write = [&](const std::string& name, const std::vector<unsigned char>& bytes) {
+        std::ofstream(dir / ("sync_" + name + ".track"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("Part", trackBytes(2, {{0, 1.0f, 0}, {512, 2.0f, 0}}));
+    write("part", trackBytes(1, {{0, 9.0f, 0}}));
+    write("Broken", trackBytes(5, {{0, 1.0f, 0}}));
+
+    SyncDevice device((dir / "sync").string());
+    SyncTrack* part = device.getTrack("Part");
+    EXPECT_EQ(part->keyCount, 2);
+    EXPECT_EQ(part->valueAt(600.0), 2.0f);
+    fs::remove(dir / "sync_Part.track");
+    EXPECT_EQ(device.getTrack("Part"), part);  // not read again
+    EXPECT_EQ(part->keyCount, 2);
+
+    SyncTrack* lower = device.getTrack("part");
+    EXPECT_NE(lower, part);
+    EXPECT_EQ(lower->valueAt(0.0), 9.0f);
+
+    SyncTrack* missing = device.getTrack("Exposure");
+    EXPECT_EQ(missing->keyCount, 0);
+    EXPECT_EQ(missing->valueAt(100.0), 0.0f);
+    EXPECT_EQ(device.getTrack("Broken")->keyCount, 0);
+
+    EXPECT_EQ(device.trackCount, 4);
+    EXPECT_EQ(device.findTrack("part"), 1);
+    EXPECT_EQ(device.findTrack("PART"), -1);
+    fs::remove_all(dir);
+}

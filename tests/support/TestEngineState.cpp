@@ -1,0 +1,7 @@
+#include "core/EngineState.h"
+
+EngineState& engine()
+{
+    static EngineState state{};
+    return state;
+}
