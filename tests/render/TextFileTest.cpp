@@ -1,0 +1,22 @@
+#include "render/TextFile.h"
+
+#include "RenderTestSupport.h"
+
+using rendertest::RenderTest;
+using rendertest::writeFile;
+
+using TextFileTest = RenderTest;
+
+TEST_F(TextFileTest, ReadsWholeFileWithLineEndsAsLf)
+{
+    writeFile("shaders/a.frag", "line one\r\nline two\rstill two\n\r\nend");
+    EXPECT_EQ(readTextFile("shaders/a.frag", true), "line one\nline two\rstill two\n\nend");
+    writeFile("empty.txt", "");
+    EXPECT_EQ(readTextFile("empty.txt", true), "");
+}
+
+TEST_F(TextFileTest, MissingFileIsEmptyWhenQuietAndFatalWhenReported)
+{
+    EXPECT_EQ(readTextFile("shaders/none.geom", false), "");
+    EXPECT_FATAL(readTextFile("shaders/none.vert", true), "File shaders/none.vert doesn't exist ");
+}
