@@ -1,0 +1,253 @@
+#include "tools/content/ShowTimeline.h"
+
+#include "tools/content/FileOutput.h"
+#include "tools/content/ShowPlan.h"
+#include "tools/content/TrackWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace show;
+
+namespace {
+
+constexpr int kStep = 0;
+constexpr int kLinear = 1;
+constexpr int kSmooth = 2;
+
+// Appends keys in row order; a key at the row of the last one replaces it, so phrases can be
+// written back to back without special cases at their joins.
+struct Keys {
+    std::vector<SyncKey>& keys;
+
+    Keys& at(int row, float value, int type)
+    {
+        if (!keys.empty() && keys.back().row == row) {
+            keys.back() = SyncKey{row, value, type};
+        } else {
+            if (!keys.empty() && keys.back().row > row) {
+                std::fprintf(stderr, "content: track keys out of order at row %d\n", row);
+                std::abort();
+            }
+            keys.push_back(SyncKey{row, value, type});
+        }
+        return *this;
+    }
+};
+
+// The fade of every part: in from black over the first bar, out over the last bar.
+void exposure(TrackTable& t)
+{
+    Keys k{t["Exposure"]};
+    for (int p = 0; p < 6; ++p) {
+        int start = kPartRows[p];
+        int end = kPartRows[p + 1];
+        // The finale fades out over two bars, the picture breathes in over two.
+        int fadeIn = p == 4 ? 2 * kRowsPerBar : kRowsPerBar;
+        int fadeOut = p == 5 ? 2 * kRowsPerBar : kRowsPerBar;
+        k.at(start, 0.0f, kSmooth).at(start + fadeIn, 1.0f, kStep).at(end - fadeOut, 1.0f, kSmooth);
+    }
+    k.at(kPartRows[6], 0.0f, kStep);
+}
+
+void partSelector(TrackTable& t)
+{
+    Keys k{t["Part"]};
+    for (int p = 0; p < 7; ++p)
+        k.at(kPartRows[p], static_cast<float>(p + 1), kStep);
+}
+
+template <size_t N>
+void cuts(Keys& k, const Shot (&shots)[N])
+{
+    for (const Shot& s : shots)
+        k.at(barRow(s.bar), static_cast<float>(s.camera), kStep);
+}
+
+void cameraCuts(TrackTable& t)
+{
+    Keys k{t["curCam"]};
+    k.at(0, 0.0f, kStep);
+    cuts(k, kCityShots);
+    k.at(kPartRows[2], 0.0f, kStep);
+    cuts(k, kGreetShots);
+    k.at(kPartRows[4], 0.0f, kStep);
+    cuts(k, kFinaleShots);
+}
+
+// The mask over every part; in part six it flickers to its grainy frame on the off-beats.
+void foreground(TrackTable& t)
+{
+    Keys{t["foregroundA"]}.at(0, 1.0f, kStep);
+    Keys frame{t["foregroundoNo"]};
+    frame.at(0, 0.0f, kStep);
+    for (int row = kPartRows[5]; row < kPartRows[6]; row += kRowsPerBeat)
+        frame.at(row, 0.0f, kStep).at(row + kRowsPerBeat / 2, 1.0f, kStep);
+    frame.at(kPartRows[6], 0.0f, kStep);
+}
+
+// Neutral colour correction, offset and divisor for an overlay; missing files would read 0.
+void neutralOverlay(TrackTable& t, const std::string& name)
+{
+    Keys{t[name + "oNo"]}.at(0, 0.0f, kStep);
+    for (const char* c : {"ccR", "ccG", "ccB", "dX", "dY"})
+        Keys{t[name + c]}.at(0, 1.0f, kStep);
+    for (const char* c : {"mX", "mY"})
+        Keys{t[name + c]}.at(0, 0.0f, kStep);
+}
+
+void background(TrackTable& t)
+{
+    neutralOverlay(t, "background");
+    Keys{t["backgroundA"]}.at(0, 1.0f, kStep);
+}
+
+// Part five: the picture breathes in, drifts and cools slightly, and breathes out.
+void picture(TrackTable& t)
+{
+    neutralOverlay(t, "picture");
+    int start = kPartRows[4];
+    int end = kPartRows[5];
+    t["pictureA"].clear();
+    Keys{t["pictureA"]}.at(start, 0.0f, kSmooth).at(start + 2 * kRowsPerBar, 1.0f, kStep)
+        .at(end - kRowsPerBar, 1.0f, kSmooth).at(end, 0.0f, kStep);
+    t["picturemX"].clear();
+    Keys{t["picturemX"]}.at(start, 0.0f, kLinear).at(end, 0.06f, kStep);
+    t["pictureccR"].clear();
+    Keys{t["pictureccR"]}.at(start, 1.06f, kSmooth).at(end, 0.94f, kStep);
+    t["pictureccB"].clear();
+    Keys{t["pictureccB"]}.at(start, 0.92f, kSmooth).at(end, 1.08f, kStep);
+}
+
+// Part one: plate k arrives at bar 1 + 4 (k - 1): edges draw in over a bar, the colour follows
+// half a bar later, a glow flares on the second bar line; the plates stay until the fade out.
+void credits(TrackTable& t)
+{
+    const char* plates[4] = {"code", "gfx", "msx", "misc"};
+    for (int k = 0; k < 4; ++k) {
+        int s = barRow(1 + 4 * k);
+        std::string p = plates[k];
+        Keys{t[p + "FadeTwo"]}.at(s, 0.0f, kSmooth).at(s + kRowsPerBar, 1.0f, kStep);
+        Keys{t[p + "FadeOne"]}.at(s + 16, 0.0f, kSmooth).at(s + 16 + kRowsPerBar, 1.0f, kStep);
+        Keys{t[p + "FadeThree"]}.at(s + kRowsPerBar - 2, 0.0f, kLinear).at(s + kRowsPerBar, 1.0f, kSmooth)
+            .at(s + 2 * kRowsPerBar, 0.15f, kStep);
+    }
+}
+
+// Part two's five rocket trails: each its own speed and spread, pulsing with the bars.
+void missiles(TrackTable& t)
+{
+    for (int m = 1; m <= 5; ++m) {
+        std::string p = "Missile" + std::to_string(m) + "_";
+        Keys{t[p + "eA"]}.at(0, 18.0f + 2.0f * static_cast<float>(m), kStep);
+        Keys{t[p + "eJ"]}.at(0, 4.0f, kStep);
+        Keys spread{t[p + "eS"]};
+        Keys shimmer{t[p + "eSR"]};
+        for (int bar = 17; bar < 49; ++bar) {
+            spread.at(barRow(bar), 0.25f, kSmooth).at(barRow(bar) + 16, 0.12f, kSmooth);
+            shimmer.at(barRow(bar), bar % 2 ? 1.0f : 0.6f, kStep);
+        }
+        spread.at(kPartRows[2], 0.12f, kStep);
+        for (const char* c : {"eRX", "eRY", "eRZ"})
+            Keys{t[p + c]}.at(0, 0.0f, kStep);
+    }
+}
+
+// Part three: both flashes pulse on beats 2 and 4 of every bar from bar 53: up in a row,
+// down over six.
+void muzzleFlashes(TrackTable& t)
+{
+    for (const char* name : {"MuzzleFlashOne", "MuzzleFlashTwo"}) {
+        Keys k{t[name]};
+        k.at(0, 0.0f, kStep);
+        for (int bar = 53; bar < 65; ++bar)
+            for (int beat : {1, 3}) {
+                int row = barRow(bar) + beat * kRowsPerBeat;
+                k.at(row - 1, 0.0f, kLinear).at(row, 1.0f, kLinear).at(row + 6, 0.0f, kStep);
+            }
+    }
+}
+
+// Part four: word g slides in at bar 64 + 2g, holds two bars, then the noise carries it off.
+void greetings(TrackTable& t)
+{
+    const char* ordinals[8] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
+    for (int g = 1; g <= 8; ++g) {
+        int in = barRow(66 + 2 * (g - 1));
+        int away = in + 2 * kRowsPerBar + kRowsPerBar / 2;
+        std::string o = ordinals[g - 1];
+        Keys{t["r" + o]}.at(0, 0.0f, kStep).at(in, 1.0f, kStep).at(kPartRows[4], 0.0f, kStep);
+        Keys{t["d" + o]}.at(0, 0.0f, kStep).at(away, 1.0f, kStep).at(kPartRows[4], 0.0f, kStep);
+        // 240 puts a word in the middle; odd words come from the right, even from the left.
+        Keys{t["XPosGroup" + std::to_string(g)]}
+            .at(0, 560.0f, kStep)
+            .at(in, 560.0f, kSmooth)
+            .at(in + kRowsPerBar, 240.0f, kStep);
+    }
+}
+
+// Part six: fountains on the first beat of each phrase from bar 113, then on every accent of
+// the last eight bars, and held open through the final chord.
+void sparks(TrackTable& t)
+{
+    Keys one{t["SpawnPOne"]};
+    Keys two{t["SpawnPTwo"]};
+    one.at(0, 0.0f, kStep);
+    two.at(0, 0.0f, kStep);
+    for (int bar = 113; bar < 133; bar += 4) {
+        one.at(barRow(bar), 1.0f, kStep).at(barRow(bar) + 12, 0.0f, kStep);
+        two.at(barRow(bar) + 2 * kRowsPerBeat, 1.0f, kStep).at(barRow(bar) + 28, 0.0f, kStep);
+    }
+    for (int bar = 133; bar < 139; ++bar) {
+        one.at(barRow(bar), 1.0f, kStep).at(barRow(bar) + 6, 0.0f, kStep);
+        one.at(barRow(bar) + 20, 1.0f, kStep).at(barRow(bar) + 24, 0.0f, kStep);
+        two.at(barRow(bar) + 2 * kRowsPerBeat, 1.0f, kStep).at(barRow(bar) + 22, 0.0f, kStep);
+        two.at(barRow(bar) + 28, 1.0f, kStep).at(barRow(bar) + 32, 0.0f, kStep);
+    }
+    one.at(barRow(139), 1.0f, kStep).at(kPartRows[6] - 16, 0.0f, kStep);
+    two.at(barRow(139), 1.0f, kStep).at(kPartRows[6] - 16, 0.0f, kStep);
+
+    // Up is +y: a tilt of -90 degrees about x turns the +z cone upwards; the fountains lean
+    // outwards and sway a little with each bar.
+    Keys{t["POneRX"]}.at(0, -90.0f, kStep);
+    Keys{t["PTwoRX"]}.at(0, -90.0f, kStep);
+    Keys{t["POneRY"]}.at(0, 0.0f, kStep);
+    Keys{t["PTwoRY"]}.at(0, 0.0f, kStep);
+    Keys swayOne{t["POneRZ"]};
+    Keys swayTwo{t["PTwoRZ"]};
+    for (int bar = 97; bar <= 141; ++bar) {
+        float s = bar % 2 ? 8.0f : -8.0f;
+        swayOne.at(barRow(bar), -18.0f + s, kSmooth);
+        swayTwo.at(barRow(bar), 18.0f + s, kSmooth);
+    }
+}
+
+}  // namespace
+
+TrackTable showTracks()
+{
+    TrackTable t;
+    partSelector(t);
+    exposure(t);
+    cameraCuts(t);
+    foreground(t);
+    background(t);
+    picture(t);
+    credits(t);
+    missiles(t);
+    muzzleFlashes(t);
+    greetings(t);
+    sparks(t);
+    return t;
+}
+
+bool writeTracks(const std::string& runDir, const TrackTable& tracks)
+{
+    if (!makeFolders(runDir + "/sync"))
+        return reportFailure("cannot create " + runDir + "/sync");
+    for (const auto& [name, keys] : tracks)
+        if (!writeTrackFile(runDir + "/sync/sync_" + name + ".track", keys))
+            return false;
+    return true;
+}
