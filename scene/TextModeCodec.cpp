@@ -1,0 +1,79 @@
+#include "scene/TextModeCodec.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+std::string encodeTextMode(std::string_view raw)
+{
+    std::string stored;
+    stored.reserve(raw.size());
+    for (char c : raw) {
+        if (c == '\n')
+            stored.push_back('\r');
+        stored.push_back(c);
+    }
+    return stored;
+}
+
+std::string decodeTextMode(std::string_view stored)
+{
+    std::string raw;
+    raw.reserve(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n')
+            continue;  // the pair reads as its 0x0A, which the next step appends
+        raw.push_back(stored[i]);
+    }
+    return raw;
+}
+
+std::optional<std::string> readTextModeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return decodeTextMode(stored);
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeTextModeFile(const std::string& path, std::string_view raw)
+{
+    const std::string stored = encodeTextMode(raw);
+    // A unique name per process: two processes saving the same file never write into each other's
+    // temporary, and a temporary left by a crash is simply replaced by the next save.
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, stored);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,78 @@
+#include "scene/TextModeCodec.h"
+
+#include "SceneTestSupport.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+using scenetest::SceneTest;
+
+TEST(TextModeCodec, TranslatesLineFeedsBothWays)
+{
+    const struct {
+        std::string raw;
+        std::string stored;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"\n", "\r\n"},
+        {"a\nb\n\n", "a\r\nb\r\n\r\n"},
+        {"\r", "\r"},          // a lone CR stays
+        {"\r\n", "\r\r\n"},    // a CR before an LF survives the round trip
+        {std::string("\0\n\0", 3), std::string("\0\r\n\0", 4)},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(encodeTextMode(test.raw), test.stored);
+        EXPECT_EQ(decodeTextMode(test.stored), test.raw);
+    }
+    // On reading only the pair is special: a CR at the end, or before another CR, is kept.
+    EXPECT_EQ(decodeTextMode("x\r"), "x\r");
+    EXPECT_EQ(decodeTextMode("\r\r"), "\r\r");
+    EXPECT_EQ(decodeTextMode("\n"), "\n");
+}
+
+TEST(TextModeCodec, EveryByteValueSurvivesTheRoundTrip)
+{
+    std::string raw;
+    for (int i = 0; i < 512; ++i)
+        raw.push_back(static_cast<char>(i * 37 % 256));
+    EXPECT_EQ(decodeTextMode(encodeTextMode(raw)), raw);
+}
+
+TEST_F(SceneTest, FileWrittenAndReadBack)
+{
+    const std::string raw = std::string("\x0a\x00\x0d\x0a\xff", 5);
+    ASSERT_TRUE(writeTextModeFile("f.bin", raw));
+    EXPECT_EQ(scenetest::readFile("f.bin"), std::string("\x0d\x0a\x00\x0d\x0d\x0a\xff", 7));
+    EXPECT_EQ(readTextModeFile("f.bin"), raw);
+    EXPECT_EQ(readTextModeFile("missing.bin"), std::nullopt);
+    // Nothing but the file itself is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);  // and log.txt
+}
+
+TEST_F(SceneTest, UnwritableFileIsSkippedAndLeavesNoTrace)
+{
+    EXPECT_FALSE(writeTextModeFile("no-such-dir/f.bin", "abc"));
+    EXPECT_FALSE(fs::exists("no-such-dir"));
+}
+
+TEST_F(SceneTest, CrashWhileWritingLeavesTheEarlierFileWhole)
+{
+    const std::string before(300, 'a');
+    scenetest::writeFile("f.bin", before);
+    // The child may write only 100 bytes to any file: the kernel stops it with SIGXFSZ in the
+    // middle of the write, as a crash or a full disk would.
+    EXPECT_EXIT(
+        {
+            const rlimit limit{100, 100};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            writeTextModeFile("f.bin", std::string(4000, 'b'));
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(scenetest::readFile("f.bin"), before);
+    // The next save replaces the file in full, whatever the crash left lying around.
+    ASSERT_TRUE(writeTextModeFile("f.bin", "after"));
+    EXPECT_EQ(scenetest::readFile("f.bin"), "after");
+}
