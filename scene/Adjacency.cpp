@@ -1,5 +1,6 @@
 #include "scene/Adjacency.h"
 
+#include <cstddef>
 #include <unordered_map>
 
 namespace {

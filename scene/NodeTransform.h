@@ -6,6 +6,8 @@
 #include "render/VectorMath.h"
 #include "scene/AnimCurve.h"
 
+#include <string>
+
 // Axis mode from a scene's document comment: 0 when it contains "Lightwave", else 1.
 int axisModeFromComment(const std::string& comment);
 

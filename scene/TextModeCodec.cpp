@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <unistd.h>
 
 std::string encodeTextMode(std::string_view raw)
@@ -36,8 +36,9 @@ std::optional<std::string> readTextModeFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decodeTextMode(stored);
+    std::ostringstream stored;
+    stored << in.rdbuf();
+    return decodeTextMode(stored.str());
 }
 
 namespace {

@@ -53,7 +53,10 @@ protected:
     {
         previous = fs::current_path();
         dir = fs::temp_directory_path() / ("tarvex-scene-" + std::to_string(getuid()) + "-" + testTag());
-        fs::remove_all(dir);
+        // A death-test child re-runs the test from the start: it works in the parent's directory
+        // as the parent left it.
+        if (GTEST_FLAG_GET(internal_run_death_test).empty())
+            fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
         restartLog();

@@ -7,6 +7,7 @@
 #include <csignal>
 
 using scenetest::SceneTest;
+namespace fs = std::filesystem;
 
 TEST(TextModeCodec, TranslatesLineFeedsBothWays)
 {
@@ -65,7 +66,9 @@ TEST_F(SceneTest, CrashWhileWritingLeavesTheEarlierFileWhole)
     // middle of the write, as a crash or a full disk would.
     EXPECT_EXIT(
         {
-            const rlimit limit{100, 100};
+            rlimit limit{};
+            limit.rlim_cur = 100;
+            limit.rlim_max = 100;
             setrlimit(RLIMIT_FSIZE, &limit);
             writeTextModeFile("f.bin", std::string(4000, 'b'));
             std::_Exit(0);

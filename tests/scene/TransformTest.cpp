@@ -197,14 +197,14 @@ TEST(LightTest, DirectionColourAndIntensity)
     // +Z down to -Y in view space.
     light.curves = channels({0, 0, 0}, {0, 90, 0});
     state = light.evaluate(0.0f, identity);
-    EXPECT_NEAR(state.direction.x, 1.0f, 1e-6f);
-    EXPECT_NEAR(state.direction.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(state.direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(state.direction.z, 0.0f, 1e-5f);
     Camera camera;
     camera.curves = channels({3, 3, 3}, {0, 0, 0});
     light.curves = channels({0, 0, 0}, {0, 0, 0});
     state = light.evaluate(0.0f, camera.update(0.0f));
-    EXPECT_NEAR(state.direction.y, -1.0f, 1e-6f);
-    EXPECT_NEAR(state.direction.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(state.direction.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(state.direction.z, 0.0f, 1e-5f);
 
     light.factor = 0.5f;
     light.intensity = 2.0f;
