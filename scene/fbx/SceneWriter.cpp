@@ -1,0 +1,433 @@
+// The scene structs as a binary FBX 7.4 record tree, laid out as other tools expect it:
+// header extension with the document info, global settings, documents, definitions, objects
+// and connections.
+#include "scene/fbx/FbxFile.h"
+#include "scene/fbx/FbxManager.h"
+#include "scene/fbx/FbxSceneBuild.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+namespace {
+
+// First object id; ids only need to be unique and non-zero (0 is the root).
+constexpr int64_t kFirstId = 1000000;
+
+// The file id the header carries; the matching creation time is part of the format's convention.
+constexpr unsigned char kFileId[16] = {0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2,
+                                       0xbf, 0xc8, 0xb0, 0x2a, 0xa9, 0x2b, 0xfc, 0xf1};
+
+std::string objectName(std::string_view name, std::string_view cls)
+{
+    std::string s(name);
+    s.push_back('\0');
+    s.push_back('\x01');
+    s += cls;
+    return s;
+}
+
+const char* mappingName(int mode)
+{
+    switch (mode) {
+    case kFbxMapByControlPoint: return "ByVertice";
+    case kFbxMapByPolygonVertex: return "ByPolygonVertex";
+    case kFbxMapByPolygon: return "ByPolygon";
+    case kFbxMapByEdge: return "ByEdge";
+    case kFbxMapAllSame: return "AllSame";
+    default: return "NoMappingInformation";
+    }
+}
+
+const char* referenceName(int mode)
+{
+    switch (mode) {
+    case kFbxRefIndex: return "Index";
+    case kFbxRefIndexToDirect: return "IndexToDirect";
+    default: return "Direct";
+    }
+}
+
+// Integer-valued property types; KTime and ULongLong are 64-bit.
+bool isIntegerType(std::string_view type)
+{
+    return type == "int" || type == "Integer" || type == "enum" || type == "bool" || type == "Bool";
+}
+
+void addP(FbxRecord& props, std::string_view name, std::string_view type, std::string_view label,
+          std::string_view flags, const std::vector<double>& numbers, std::string_view text = {})
+{
+    std::vector<FbxValue> values{fbxString(name), fbxString(type), fbxString(label), fbxString(flags)};
+    if (type == "KString" || type == "DateTime" || type == "object" || type == "Url" || type == "XRefUrl")
+        values.push_back(fbxString(text));
+    for (double n : numbers) {
+        if (isIntegerType(type))
+            values.push_back(fbxInt32(static_cast<int32_t>(n)));
+        else if (type == "KTime" || type == "ULongLong")
+            values.push_back(fbxInt64(static_cast<int64_t>(n)));
+        else
+            values.push_back(fbxDouble(n));
+    }
+    fbxAddChild(props, "P", std::move(values));
+}
+
+void addProperties(FbxRecord& props, const std::vector<FbxProperty>& list)
+{
+    for (const FbxProperty& p : list)
+        addP(props, p.name, p.type, p.label, p.flags, p.numbers, p.text);
+}
+
+std::vector<int64_t> toInts(const std::vector<int32_t>& v)
+{
+    return std::vector<int64_t>(v.begin(), v.end());
+}
+
+void addLayerElement(FbxRecord& geometry, const char* kind, int typedIndex, const FbxLayerElement& e,
+                     const char* directName, const char* indexName, int version)
+{
+    FbxRecord& r = fbxAddChild(geometry, kind, {fbxInt32(typedIndex)});
+    fbxAddChild(r, "Version", {fbxInt32(version)});
+    fbxAddChild(r, "Name", {fbxString(e.name)});
+    fbxAddChild(r, "MappingInformationType", {fbxString(mappingName(e.mappingMode))});
+    fbxAddChild(r, "ReferenceInformationType", {fbxString(referenceName(e.referenceMode))});
+    if (directName)
+        fbxAddChild(r, directName, {fbxDoubleArray(e.direct)});
+    if (indexName && (e.referenceMode != kFbxRefDirect || !directName))
+        fbxAddChild(r, indexName, {fbxInt32Array(toInts(e.index))});
+}
+
+FbxRecord geometryRecord(const FbxMesh& mesh, int64_t id)
+{
+    FbxRecord g;
+    g.name = "Geometry";
+    g.values = {fbxInt64(id), fbxString(objectName(mesh.name, "Geometry")), fbxString("Mesh")};
+    fbxAddChild(g, "Properties70");
+    fbxAddChild(g, "GeometryVersion", {fbxInt32(124)});
+    std::vector<double> points;
+    points.reserve(mesh.controlPoints.size() * 3);
+    for (const FbxDouble3& p : mesh.controlPoints) {
+        points.push_back(p.x);
+        points.push_back(p.y);
+        points.push_back(p.z);
+    }
+    fbxAddChild(g, "Vertices", {fbxDoubleArray(std::move(points))});
+    // The last corner of each polygon is stored as its bitwise complement.
+    std::vector<int64_t> indices(mesh.polygonVertices.begin(), mesh.polygonVertices.end());
+    for (size_t i = 1; i < mesh.polygonStarts.size(); ++i) {
+        size_t last = static_cast<size_t>(mesh.polygonStarts[i]) - 1;
+        if (mesh.polygonStarts[i] > mesh.polygonStarts[i - 1] && last < indices.size())
+            indices[last] = ~indices[last];
+    }
+    fbxAddChild(g, "PolygonVertexIndex", {fbxInt32Array(std::move(indices))});
+    for (size_t i = 0; i < mesh.normalSets.size(); ++i)
+        addLayerElement(g, "LayerElementNormal", static_cast<int>(i), mesh.normalSets[i], "Normals", "NormalsIndex", 102);
+    for (size_t i = 0; i < mesh.uvSets.size(); ++i)
+        addLayerElement(g, "LayerElementUV", static_cast<int>(i), mesh.uvSets[i], "UV", "UVIndex", 101);
+    for (size_t i = 0; i < mesh.materialSets.size(); ++i)
+        addLayerElement(g, "LayerElementMaterial", static_cast<int>(i), mesh.materialSets[i], nullptr, "Materials", 101);
+    size_t layers = std::max({mesh.normalSets.size(), mesh.uvSets.size(), mesh.materialSets.size()});
+    for (size_t i = 0; i < layers; ++i) {
+        FbxRecord& layer = fbxAddChild(g, "Layer", {fbxInt32(static_cast<int32_t>(i))});
+        fbxAddChild(layer, "Version", {fbxInt32(100)});
+        auto element = [&](const char* type, size_t count) {
+            if (i >= count)
+                return;
+            FbxRecord& e = fbxAddChild(layer, "LayerElement");
+            fbxAddChild(e, "Type", {fbxString(type)});
+            fbxAddChild(e, "TypedIndex", {fbxInt32(static_cast<int32_t>(i))});
+        };
+        element("LayerElementNormal", mesh.normalSets.size());
+        element("LayerElementMaterial", mesh.materialSets.size());
+        element("LayerElementUV", mesh.uvSets.size());
+    }
+    return g;
+}
+
+void addCurve(FbxRecord& objects, const FbxAnimCurve& curve, int64_t id)
+{
+    FbxRecord& c = fbxAddChild(objects, "AnimationCurve", {fbxInt64(id), fbxString(objectName("", "AnimCurve")), fbxString("")});
+    fbxAddChild(c, "Default", {fbxDouble(curve.defaultValue)});
+    fbxAddChild(c, "KeyVer", {fbxInt32(4008)});
+    std::vector<int64_t> times, flags, refCounts;
+    std::vector<double> values, data;
+    for (const FbxAnimKey& k : curve.keys) {
+        times.push_back(k.time);
+        values.push_back(static_cast<double>(k.value));
+        flags.push_back(k.flags);
+        refCounts.push_back(1);
+        if (k.flags & kFbxTangentTcb) {
+            data.insert(data.end(), {static_cast<double>(k.tension), static_cast<double>(k.continuity), static_cast<double>(k.bias), 0.0});
+        } else {
+            // Default weights (1/3 each side, two 16-bit fractions of 9999 in one float's bits).
+            int32_t weights = 0x0D050D05;
+            float packed = 0.0f;
+            std::memcpy(&packed, &weights, sizeof(packed));
+            data.insert(data.end(), {static_cast<double>(k.rightSlope), static_cast<double>(k.nextLeftSlope),
+                                     static_cast<double>(packed), 0.0});
+        }
+    }
+    fbxAddChild(c, "KeyTime", {fbxInt64Array(std::move(times))});
+    fbxAddChild(c, "KeyValueFloat", {fbxFloatArray(std::move(values))});
+    fbxAddChild(c, "KeyAttrFlags", {fbxInt32Array(std::move(flags))});
+    fbxAddChild(c, "KeyAttrDataFloat", {fbxFloatArray(std::move(data))});
+    fbxAddChild(c, "KeyAttrRefCount", {fbxInt32Array(std::move(refCounts))});
+}
+
+FbxRecord headerExtension(const FbxScene& scene)
+{
+    FbxRecord h;
+    h.name = "FBXHeaderExtension";
+    fbxAddChild(h, "FBXHeaderVersion", {fbxInt32(1003)});
+    fbxAddChild(h, "FBXVersion", {fbxInt32(7400)});
+    fbxAddChild(h, "EncryptionType", {fbxInt32(0)});
+    FbxRecord& stamp = fbxAddChild(h, "CreationTimeStamp");
+    const std::pair<const char*, int> fields[] = {{"Version", 1000}, {"Year", 1970}, {"Month", 1}, {"Day", 1},
+                                                  {"Hour", 10}, {"Minute", 0}, {"Second", 0}, {"Millisecond", 0}};
+    for (const auto& [name, value] : fields)
+        fbxAddChild(stamp, name, {fbxInt32(value)});
+    fbxAddChild(h, "Creator", {fbxString(FbxManager::fullVersionText())});
+    FbxRecord& info = fbxAddChild(h, "SceneInfo", {fbxString(objectName("GlobalInfo", "SceneInfo")), fbxString("UserData")});
+    fbxAddChild(info, "Type", {fbxString("UserData")});
+    fbxAddChild(info, "Version", {fbxInt32(100)});
+    FbxRecord& meta = fbxAddChild(info, "MetaData");
+    fbxAddChild(meta, "Version", {fbxInt32(100)});
+    for (const char* field : {"Title", "Subject", "Author", "Keywords", "Revision"})
+        fbxAddChild(meta, field, {fbxString("")});
+    fbxAddChild(meta, "Comment", {fbxString(scene.comment)});
+    FbxRecord& props = fbxAddChild(info, "Properties70");
+    addP(props, "DocumentUrl", "KString", "Url", "", {}, "");
+    addP(props, "SrcDocumentUrl", "KString", "Url", "", {}, "");
+    return h;
+}
+
+FbxRecord globalSettings()
+{
+    FbxRecord g;
+    g.name = "GlobalSettings";
+    fbxAddChild(g, "Version", {fbxInt32(1000)});
+    FbxRecord& props = fbxAddChild(g, "Properties70");
+    addP(props, "UpAxis", "int", "Integer", "", {1});
+    addP(props, "UpAxisSign", "int", "Integer", "", {1});
+    addP(props, "FrontAxis", "int", "Integer", "", {2});
+    addP(props, "FrontAxisSign", "int", "Integer", "", {1});
+    addP(props, "CoordAxis", "int", "Integer", "", {0});
+    addP(props, "CoordAxisSign", "int", "Integer", "", {1});
+    addP(props, "OriginalUpAxis", "int", "Integer", "", {1});
+    addP(props, "OriginalUpAxisSign", "int", "Integer", "", {1});
+    addP(props, "UnitScaleFactor", "double", "Number", "", {1.0});
+    addP(props, "OriginalUnitScaleFactor", "double", "Number", "", {1.0});
+    addP(props, "TimeMode", "enum", "", "", {11});
+    addP(props, "CustomFrameRate", "double", "Number", "", {-1.0});
+    return g;
+}
+
+}  // namespace
+
+FbxRecord fbxSceneToRecords(const FbxScene& scene)
+{
+    FbxRecord root;
+    root.children.push_back(headerExtension(scene));
+    FbxValue fileId;
+    fileId.type = 'R';
+    fileId.text.assign(reinterpret_cast<const char*>(kFileId), sizeof(kFileId));
+    fbxAddChild(root, "FileId", {fileId});
+    fbxAddChild(root, "CreationTime", {fbxString("1970-01-01 10:00:00:000")});
+    fbxAddChild(root, "Creator", {fbxString(FbxManager::fullVersionText())});
+    root.children.push_back(globalSettings());
+
+    int64_t next = kFirstId;
+    auto ids = [&next](size_t count) {
+        std::vector<int64_t> v(count);
+        for (int64_t& id : v)
+            id = next++;
+        return v;
+    };
+    std::vector<int64_t> nodeIds = ids(scene.nodes.size());
+    if (!nodeIds.empty())
+        nodeIds.front() = 0;
+    std::vector<int64_t> meshIds = ids(scene.meshes.size()), materialIds = ids(scene.materials.size()),
+                         textureIds = ids(scene.textures.size()), lightIds = ids(scene.lights.size()),
+                         cameraIds = ids(scene.cameras.size()), stackIds = ids(scene.animStacks.size()),
+                         layerIds = ids(scene.animLayers.size()), curveNodeIds = ids(scene.curveNodes.size()),
+                         curveIds = ids(scene.curves.size());
+    int64_t documentId = next++;
+
+    FbxRecord& documents = fbxAddChild(root, "Documents");
+    fbxAddChild(documents, "Count", {fbxInt32(1)});
+    FbxRecord& document = fbxAddChild(documents, "Document", {fbxInt64(documentId), fbxString("Scene"), fbxString("Scene")});
+    FbxRecord& docProps = fbxAddChild(document, "Properties70");
+    addP(docProps, "SourceObject", "object", "", "", {}, "");
+    addP(docProps, "ActiveAnimStackName", "KString", "", "", {}, scene.animStacks.empty() ? "" : scene.animStacks[0].name);
+    fbxAddChild(document, "RootNode", {fbxInt64(0)});
+    fbxAddChild(root, "References");
+
+    FbxRecord& definitions = fbxAddChild(root, "Definitions");
+    fbxAddChild(definitions, "Version", {fbxInt32(100)});
+    size_t attributes = scene.lights.size() + scene.cameras.size();
+    const std::pair<const char*, size_t> types[] = {
+        {"GlobalSettings", 1}, {"Model", scene.nodes.empty() ? 0 : scene.nodes.size() - 1}, {"Geometry", scene.meshes.size()},
+        {"Material", scene.materials.size()}, {"Texture", scene.textures.size()}, {"NodeAttribute", attributes},
+        {"AnimationStack", scene.animStacks.size()}, {"AnimationLayer", scene.animLayers.size()},
+        {"AnimationCurveNode", scene.curveNodes.size()}, {"AnimationCurve", scene.curves.size()}};
+    size_t total = 0;
+    for (const auto& [name, count] : types)
+        total += count;
+    fbxAddChild(definitions, "Count", {fbxInt32(static_cast<int32_t>(total))});
+    for (const auto& [name, count] : types) {
+        if (count == 0)
+            continue;
+        FbxRecord& t = fbxAddChild(definitions, "ObjectType", {fbxString(name)});
+        fbxAddChild(t, "Count", {fbxInt32(static_cast<int32_t>(count))});
+    }
+
+    FbxRecord& objects = fbxAddChild(root, "Objects");
+    FbxRecord connections;
+    connections.name = "Connections";
+    auto oo = [&connections](int64_t child, int64_t parent) {
+        fbxAddChild(connections, "C", {fbxString("OO"), fbxInt64(child), fbxInt64(parent)});
+    };
+    auto op = [&connections](int64_t child, int64_t parent, std::string_view property) {
+        fbxAddChild(connections, "C", {fbxString("OP"), fbxInt64(child), fbxInt64(parent), fbxString(property)});
+    };
+
+    for (size_t i = 1; i < scene.nodes.size(); ++i) {
+        const FbxNode& n = scene.nodes[i];
+        const char* cls = n.attributeKind == kFbxAttrMesh     ? "Mesh"
+                          : n.attributeKind == kFbxAttrLight  ? "Light"
+                          : n.attributeKind == kFbxAttrCamera ? "Camera"
+                                                              : "Null";
+        FbxRecord& m = fbxAddChild(objects, "Model", {fbxInt64(nodeIds[i]), fbxString(objectName(n.name, "Model")), fbxString(cls)});
+        fbxAddChild(m, "Version", {fbxInt32(232)});
+        FbxRecord& props = fbxAddChild(m, "Properties70");
+        addP(props, "Lcl Translation", "Lcl Translation", "", "A", {n.translation.x, n.translation.y, n.translation.z});
+        addP(props, "Lcl Rotation", "Lcl Rotation", "", "A", {n.rotation.x, n.rotation.y, n.rotation.z});
+        addP(props, "Lcl Scaling", "Lcl Scaling", "", "A", {n.scaling.x, n.scaling.y, n.scaling.z});
+        addProperties(props, n.properties);
+        FbxValue shading;
+        shading.type = 'C';
+        shading.integer = 1;
+        fbxAddChild(m, "Shading", {shading});
+        fbxAddChild(m, "Culling", {fbxString("CullingOff")});
+        int parent = n.parent >= 0 && static_cast<size_t>(n.parent) < scene.nodes.size() ? n.parent : 0;
+        oo(nodeIds[i], nodeIds[static_cast<size_t>(parent)]);
+        size_t a = static_cast<size_t>(n.attribute);
+        if (n.attributeKind == kFbxAttrMesh && a < scene.meshes.size())
+            oo(meshIds[a], nodeIds[i]);
+        else if (n.attributeKind == kFbxAttrLight && a < scene.lights.size())
+            oo(lightIds[a], nodeIds[i]);
+        else if (n.attributeKind == kFbxAttrCamera && a < scene.cameras.size())
+            oo(cameraIds[a], nodeIds[i]);
+        for (int mat : n.materials)
+            if (mat >= 0 && static_cast<size_t>(mat) < scene.materials.size())
+                oo(materialIds[static_cast<size_t>(mat)], nodeIds[i]);
+    }
+    for (size_t i = 0; i < scene.meshes.size(); ++i)
+        objects.children.push_back(geometryRecord(scene.meshes[i], meshIds[i]));
+    for (size_t i = 0; i < scene.lights.size(); ++i) {
+        const FbxLight& l = scene.lights[i];
+        FbxRecord& r = fbxAddChild(objects, "NodeAttribute", {fbxInt64(lightIds[i]), fbxString(objectName(l.name, "NodeAttribute")), fbxString("Light")});
+        FbxRecord& props = fbxAddChild(r, "Properties70");
+        addP(props, "LightType", "enum", "", "", {static_cast<double>(l.lightType)});
+        addP(props, "Color", "Color", "", "A", {l.color.x, l.color.y, l.color.z});
+        addP(props, "Intensity", "Number", "", "A", {l.intensity});
+        addProperties(props, l.properties);
+        fbxAddChild(r, "TypeFlags", {fbxString("Light")});
+        fbxAddChild(r, "GeometryVersion", {fbxInt32(124)});
+    }
+    for (size_t i = 0; i < scene.cameras.size(); ++i) {
+        const FbxCamera& c = scene.cameras[i];
+        FbxRecord& r = fbxAddChild(objects, "NodeAttribute", {fbxInt64(cameraIds[i]), fbxString(objectName(c.name, "NodeAttribute")), fbxString("Camera")});
+        FbxRecord& props = fbxAddChild(r, "Properties70");
+        addProperties(props, c.properties);
+        fbxAddChild(r, "TypeFlags", {fbxString("Camera")});
+        fbxAddChild(r, "GeometryVersion", {fbxInt32(124)});
+    }
+    for (size_t i = 0; i < scene.materials.size(); ++i) {
+        const FbxMaterial& m = scene.materials[i];
+        FbxRecord& r = fbxAddChild(objects, "Material", {fbxInt64(materialIds[i]), fbxString(objectName(m.name, "Material")), fbxString("")});
+        fbxAddChild(r, "Version", {fbxInt32(102)});
+        fbxAddChild(r, "ShadingModel", {fbxString(m.shadingModel)});
+        fbxAddChild(r, "MultiLayer", {fbxInt32(0)});
+        FbxRecord& props = fbxAddChild(r, "Properties70");
+        addProperties(props, m.properties);
+        for (const FbxTextureLink& link : m.textures)
+            if (link.texture >= 0 && static_cast<size_t>(link.texture) < scene.textures.size())
+                op(textureIds[static_cast<size_t>(link.texture)], materialIds[i], link.channel);
+    }
+    for (size_t i = 0; i < scene.textures.size(); ++i) {
+        const FbxTexture& t = scene.textures[i];
+        FbxRecord& r = fbxAddChild(objects, "Texture", {fbxInt64(textureIds[i]), fbxString(objectName(t.name, "Texture")), fbxString("")});
+        fbxAddChild(r, "Type", {fbxString("TextureVideoClip")});
+        fbxAddChild(r, "Version", {fbxInt32(202)});
+        fbxAddChild(r, "TextureName", {fbxString(objectName(t.name, "Texture"))});
+        FbxRecord& props = fbxAddChild(r, "Properties70");
+        addP(props, "UseMaterial", "bool", "", "", {1});
+        fbxAddChild(r, "Media", {fbxString(objectName(t.name, "Video"))});
+        fbxAddChild(r, "FileName", {fbxString(t.fileName)});
+        fbxAddChild(r, "RelativeFilename", {fbxString(t.relativeFileName)});
+    }
+    for (size_t i = 0; i < scene.animStacks.size(); ++i) {
+        const FbxAnimStack& s = scene.animStacks[i];
+        int64_t stop = s.stop;
+        if (stop == 0)
+            for (int layer : s.layers)
+                if (layer >= 0 && static_cast<size_t>(layer) < scene.animLayers.size())
+                    for (int cn : scene.animLayers[static_cast<size_t>(layer)].curveNodes)
+                        for (int c : scene.curveNodes[static_cast<size_t>(cn)].curves)
+                            if (c >= 0 && static_cast<size_t>(c) < scene.curves.size() && !scene.curves[static_cast<size_t>(c)].keys.empty())
+                                stop = std::max(stop, scene.curves[static_cast<size_t>(c)].keys.back().time);
+        FbxRecord& r = fbxAddChild(objects, "AnimationStack", {fbxInt64(stackIds[i]), fbxString(objectName(s.name, "AnimStack")), fbxString("")});
+        FbxRecord& props = fbxAddChild(r, "Properties70");
+        addP(props, "LocalStart", "KTime", "Time", "", {static_cast<double>(s.start)});
+        addP(props, "LocalStop", "KTime", "Time", "", {static_cast<double>(stop)});
+        addP(props, "ReferenceStart", "KTime", "Time", "", {static_cast<double>(s.start)});
+        addP(props, "ReferenceStop", "KTime", "Time", "", {static_cast<double>(stop)});
+        for (int layer : s.layers)
+            if (layer >= 0 && static_cast<size_t>(layer) < scene.animLayers.size())
+                oo(layerIds[static_cast<size_t>(layer)], stackIds[i]);
+    }
+    for (size_t i = 0; i < scene.animLayers.size(); ++i) {
+        fbxAddChild(objects, "AnimationLayer", {fbxInt64(layerIds[i]), fbxString(objectName(scene.animLayers[i].name, "AnimLayer")), fbxString("")});
+        for (int cn : scene.animLayers[i].curveNodes)
+            if (cn >= 0 && static_cast<size_t>(cn) < scene.curveNodes.size())
+                oo(curveNodeIds[static_cast<size_t>(cn)], layerIds[i]);
+    }
+    for (size_t i = 0; i < scene.curveNodes.size(); ++i) {
+        const FbxAnimCurveNode& cn = scene.curveNodes[i];
+        FbxRecord& r = fbxAddChild(objects, "AnimationCurveNode", {fbxInt64(curveNodeIds[i]), fbxString(objectName(cn.name, "AnimCurveNode")), fbxString("")});
+        FbxRecord& props = fbxAddChild(r, "Properties70");
+        const char* components[3] = {"d|X", "d|Y", "d|Z"};
+        for (int c = 0; c < 3; ++c)
+            addP(props, components[c], "Number", "", "A", {cn.defaults[c]});
+        if (cn.node > 0 && static_cast<size_t>(cn.node) < scene.nodes.size())
+            op(curveNodeIds[i], nodeIds[static_cast<size_t>(cn.node)], cn.property);
+        for (int c = 0; c < 3; ++c)
+            if (cn.curves[c] >= 0 && static_cast<size_t>(cn.curves[c]) < scene.curves.size())
+                op(curveIds[static_cast<size_t>(cn.curves[c])], curveNodeIds[i], components[c]);
+    }
+    for (size_t i = 0; i < scene.curves.size(); ++i)
+        addCurve(objects, scene.curves[i], curveIds[i]);
+
+    root.children.push_back(std::move(connections));
+    FbxRecord& takes = fbxAddChild(root, "Takes");
+    fbxAddChild(takes, "Current", {fbxString("")});
+    return root;
+}
+
+bool fbxSaveScene(const FbxScene& scene, const std::string& path, std::string& error)
+{
+    std::string bytes = fbxWriteBinary(fbxSceneToRecords(scene));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "fbx: cannot create " + path;
+        return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        error = "fbx: cannot write " + path;
+        return false;
+    }
+    return true;
+}
