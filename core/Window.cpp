@@ -1,0 +1,104 @@
+#include "core/Window.h"
+
+#include "core/TweakBar.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
+
+namespace {
+GLFWwindow* window = nullptr;
+}
+
+int initWindowLibrary()
+{
+    int result = glfwInit();
+    if (result)
+        std::atexit(glfwTerminate);  // the window goes before the static objects, as with GLFW 2
+    return result;
+}
+
+int openWindow(int width, int height, bool fullscreen)
+{
+    glfwWindowHint(GLFW_SAMPLES, 4);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
+    // GLFW 3 asks for 8 alpha bits by default; the program asks for the library defaults of GLFW 2.
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    glfwWindowHint(GLFW_STENCIL_BITS, 8);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "Tarvex");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "tarvex");
+    GLFWmonitor* monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    if (fullscreen && !monitor)
+        return 0;
+    // The program sets no title of its own: this is what the window library called an untitled window.
+    window = glfwCreateWindow(width, height, "GLFW Window", monitor, nullptr);
+    if (!window)
+        return 0;
+    glfwMakeContextCurrent(window);
+    return 1;
+}
+
+GLFWwindow* mainWindow()
+{
+    return window;
+}
+
+void enableVSync()
+{
+    glfwSwapInterval(1);
+}
+
+void hideCursor()
+{
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+}
+
+unsigned int initGlEntryPoints()
+{
+    glewExperimental = GL_TRUE;
+    return glewInit();
+}
+
+void glContextVersion(int& major, int& minor)
+{
+    major = glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MAJOR);
+    minor = glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MINOR);
+}
+
+void handInputToTweakBars()
+{
+    glfwSetMouseButtonCallback(window, TwEventMouseButtonGLFWcdecl);
+    glfwSetCursorPosCallback(window, TwEventMousePosGLFWcdecl);
+    glfwSetScrollCallback(window, TwEventMouseWheelGLFWcdecl);
+    glfwSetKeyCallback(window, TwEventKeyGLFWcdecl);
+    glfwSetCharCallback(window, TwEventCharGLFWcdecl);
+}
+
+void swapBuffers()
+{
+    glfwSwapBuffers(window);
+    glfwPollEvents();
+}
+
+bool keyDown(int key)
+{
+    return glfwGetKey(window, key) == GLFW_PRESS;
+}
+
+bool windowOpen()
+{
+    return window && !glfwWindowShouldClose(window);
+}
+
+void terminateWindowLibrary()
+{
+    glfwTerminate();
+    window = nullptr;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The one window and its OpenGL context, on GLFW 3. Start-up calls these in its own order and
+// reports their failures itself; the main loop polls keys and swaps through them.
+// The window library owns the window; it is terminated at exit (registered right after its
+// initialisation), before any of the system's static objects is destroyed.
+
+struct GLFWwindow;
+
+// Initialises the window library and registers its termination at exit; 0 on failure.
+int initWindowLibrary();
+
+// Opens the window with the program's context (3.2 core, forward compatible, debug, 4x
+// multisampling, 24 depth and 8 stencil bits, not resizable), on the primary monitor when
+// fullscreen, and makes its context current; 0 on failure.
+int openWindow(int width, int height, bool fullscreen);
+
+// The window opened by openWindow, or none.
+GLFWwindow* mainWindow();
+
+// Every buffer swap waits for one vertical retrace from now on.
+void enableVSync();
+
+// Hides the mouse cursor over the window (without grabbing the pointer).
+void hideCursor();
+
+// Loads the GL entry points for the current context; GLEW's result, 0 on success.
+unsigned int initGlEntryPoints();
+
+// The version of the context that was made (which may be above the one asked for).
+void glContextVersion(int& major, int& minor);
+
+// Hands the window's mouse and keyboard events to the tweak bars.
+void handInputToTweakBars();
+
+// Shows the frame and processes the pending window events.
+void swapBuffers();
+
+// True while the key (a GLFW_KEY_ code) is held down.
+bool keyDown(int key);
+
+// False once the window was asked to close.
+bool windowOpen();
+
+// Closes the window and its context.
+void terminateWindowLibrary();

@@ -1,0 +1,5 @@
+#include "demo/Demo.h"
+
+void Demo::initPartOne() {}
+
+void Demo::renderPartOne() {}

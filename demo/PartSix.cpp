@@ -1,0 +1,5 @@
+#include "demo/Demo.h"
+
+void Demo::initPartSix() {}
+
+void Demo::renderPartSix() {}

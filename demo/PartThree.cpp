@@ -1,0 +1,5 @@
+#include "demo/Demo.h"
+
+void Demo::initPartThree() {}
+
+void Demo::renderPartThree() {}

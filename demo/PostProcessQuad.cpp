@@ -1,0 +1,46 @@
+#include "demo/Demo.h"
+
+#include "core/Log.h"
+
+#include <GL/glew.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two counter-clockwise triangles over the viewport: x, y, z, u, v per vertex.
+const float kQuad[6 * 5] = {
+    -1.0f, -1.0f, 0.0f, 0.0f, 0.0f,
+    1.0f, -1.0f, 0.0f, 1.0f, 0.0f,
+    1.0f, 1.0f, 0.0f, 1.0f, 1.0f,
+    1.0f, 1.0f, 0.0f, 1.0f, 1.0f,
+    -1.0f, 1.0f, 0.0f, 0.0f, 1.0f,
+    -1.0f, -1.0f, 0.0f, 0.0f, 0.0f,
+};
+
+}  // namespace
+
+void Demo::createPostProcessQuad()
+{
+    glGenBuffers(1, &engine.quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, engine.quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    // TODO(render): the source comes from readTextFile("shaders/postProcess.vert", true).
+    std::string source;
+    const char* text = source.c_str();
+    engine.postProcessVertexShader = glCreateShader(GL_VERTEX_SHADER);
+    glShaderSource(engine.postProcessVertexShader, 1, &text, nullptr);
+    glCompileShader(engine.postProcessVertexShader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(engine.postProcessVertexShader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        GLint length = 0;
+        glGetShaderiv(engine.postProcessVertexShader, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> info(static_cast<size_t>(length > 0 ? length : 1), '\0');
+        glGetShaderInfoLog(engine.postProcessVertexShader, static_cast<GLsizei>(info.size()), nullptr, info.data());
+        errorLog << "Failed to compile vertex shader:\n" << info.data() << std::endl;
+    }
+}

@@ -1,0 +1,50 @@
+#include "demo/Demo.h"
+
+#include "core/Audio.h"
+#include "core/MusicClock.h"
+#include "core/Window.h"
+#include "core/timeline/SyncDevice.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
+
+void Demo::run()
+{
+    // The audio output runs from its opening; the music starts here, so time starts near 0
+    // however long the set-ups took.
+    playMusic(engine.music);
+    setMusicVolume(engine.music, 20.0f);
+    engine.previousTime = 0.0f;
+
+    do {
+        advanceClock(engine, musicPosition(engine.music));
+        // A second reading, a little later than the time's.
+        engine.row = rowAt(musicPosition(engine.music));
+
+        float exposure = exposureTrack->valueAt(engine.row);
+        // Tone mapping: exposure goes into "averageLuminance" of "ToneMappingParams" and the
+        // block is uploaded here, every frame, whichever part runs.
+        static_cast<void>(exposure);
+
+        PartChoice choice = choosePart(partTrack->valueAt(engine.row));
+        switch (choice.renderer) {
+        case 1: renderPartOne(); break;
+        case 2: renderPartTwo(); break;
+        case 3: renderPartThree(); break;
+        case 4: renderPartFour(); break;
+        case 5: renderPartFive(); break;
+        case 6: renderPartSix(); break;
+        default: break;
+        }
+        // The last frame of the timeline is drawn but never shown.
+        if (choice.endShow)
+            std::exit(0);
+
+        swapBuffers();
+        updateAudio();
+    } while (!keyDown(GLFW_KEY_ESCAPE) && windowOpen());
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
