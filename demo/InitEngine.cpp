@@ -6,6 +6,7 @@
 #include "core/TweakBar.h"
 #include "core/Window.h"
 #include "core/timeline/SyncDevice.h"
+#include "scene/fbx/FbxManager.h"
 
 #include <GL/glew.h>
 
@@ -50,7 +51,7 @@ void Demo::initEngine()
     engine.particlesFboDivisor = 1.0f;
 
     infoLog << "Initializing FBX SDK" << std::endl;
-    // Scene import: createFbxManager(engine.fbxManager) goes here (scene/fbx/FbxManager.h).
+    createFbxManager(engine.fbxManager);
 
     dumpGlDebugLog();
 

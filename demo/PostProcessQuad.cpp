@@ -1,6 +1,7 @@
 #include "demo/Demo.h"
 
 #include "core/Log.h"
+#include "render/TextFile.h"
 
 #include <GL/glew.h>
 
@@ -28,8 +29,7 @@ void Demo::createPostProcessQuad()
     glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    // TODO(render): the source comes from readTextFile("shaders/postProcess.vert", true).
-    std::string source;
+    std::string source = readTextFile("shaders/postProcess.vert", true);
     const char* text = source.c_str();
     engine.postProcessVertexShader = glCreateShader(GL_VERTEX_SHADER);
     glShaderSource(engine.postProcessVertexShader, 1, &text, nullptr);

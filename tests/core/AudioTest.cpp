@@ -1,0 +1,100 @@
+#include "core/Audio.h"
+
+#include "ToneMp3.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AudioTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = fs::temp_directory_path() / ("tarvex-audio-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        ASSERT_TRUE(writeToneMp3((dir / "long.mp3").string(), 3.0));
+        ASSERT_TRUE(writeToneMp3((dir / "short.mp3").string(), 0.3));
+        std::ofstream(dir / "text.mp3") << "this is not an mp3 file, only some words\n";
+        std::ofstream(dir / "empty.mp3");
+        // Headless runs play through OpenAL Soft's null output (set for every test).
+        ASSERT_TRUE(initAudio());
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static fs::path dir;
+};
+
+fs::path AudioTest::dir;
+
+}  // namespace
+
+TEST_F(AudioTest, DecodesTheWholeFileAtOpen)
+{
+    std::vector<int16_t> samples;
+    int channels = 0;
+    long rate = 0;
+    ASSERT_TRUE(decodeMp3((dir / "long.mp3").c_str(), samples, channels, rate));
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 44100);
+    // The encoder's padding may add up to a few frames of 1152 samples.
+    EXPECT_NEAR(static_cast<double>(samples.size()) / 2.0 / 44100.0, 3.0, 0.1);
+}
+
+TEST_F(AudioTest, MissingOrUndecodableFilesGiveNoStream)
+{
+    for (const char* name : {"missing.mp3", "text.mp3", "empty.mp3"})
+        EXPECT_EQ(openMusic((dir / name).c_str()), nullptr) << name;
+}
+
+TEST_F(AudioTest, PositionStartsAtZeroAndAdvancesInRealTime)
+{
+    MusicStream* music = openMusic((dir / "long.mp3").c_str());
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(musicPosition(music), 0.0) << "not playing before it is started";
+    playMusic(music);
+    setMusicVolume(music, 20.0f);
+    auto start = std::chrono::steady_clock::now();
+    double previous = 0.0;
+    double position = 0.0;
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        position = musicPosition(music);
+        EXPECT_GE(position, previous) << "the position never goes back";
+        previous = position;
+        updateAudio();
+    }
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The null output mixes in periods of some milliseconds; a tenth of a second is generous.
+    EXPECT_NEAR(position, elapsed, 0.1);
+    EXPECT_GT(position, 1.0);
+}
+
+TEST_F(AudioTest, PlayedToTheEndReportsTheFullLength)
+{
+    MusicStream* music = openMusic((dir / "short.mp3").c_str());
+    ASSERT_NE(music, nullptr);
+    double length = static_cast<double>(music->frameCount) / static_cast<double>(music->sampleRate);
+    playMusic(music);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(musicPosition(music), length);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(musicPosition(music), length) << "and stays there";
+}
+
+TEST(AudioDevice, NoOutputDeviceFailsTheInitialisation)
+{
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+            std::exit(initAudio() ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
