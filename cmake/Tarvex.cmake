@@ -23,8 +23,10 @@ endfunction()
 
 # tarvex_test(NAME SOURCES ... DEPS ... LABEL unit|gl|cl|e2e): a GoogleTest program whose cases CTest runs one by one.
 # Tests run with the build's run directory as their working directory unless WORKING_DIRECTORY is given.
+# RESOURCE_LOCK names something the cases must not share with other tests at the same time (e.g. the
+# X display's keyboard focus).
 function(tarvex_test name)
-  cmake_parse_arguments(ARG "" "LABEL;WORKING_DIRECTORY;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;WORKING_DIRECTORY;TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TARVEX_WARNINGS} -Wno-old-style-cast)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tarvex_test_main)
@@ -37,9 +39,13 @@ function(tarvex_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${lock}
                ENVIRONMENT "ALSOFT_DRIVERS=null;TARVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARVEX_RUN_DIR=${TARVEX_RUN_DIR};TARVEX_BINARY_DIR=${CMAKE_BINARY_DIR}"
     DISCOVERY_MODE PRE_TEST)
 endfunction()

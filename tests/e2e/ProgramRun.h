@@ -1,0 +1,43 @@
+#pragma once
+// Runs the real program for whole-program tests: in a temporary run folder of its own holding
+// copies of what it reads, on the X display the tests run on, driven with xdotool.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    std::filesystem::path dir;  // the program's working directory
+    int pid = -1;
+    int exitCode = -1;          // after wait: the exit code, or 128 + signal
+
+    // Makes a fresh run folder named after the test with copies of the built run folder's data
+    // (the program, its log and the timeline tracks left out).
+    explicit ProgramRun(const std::string& name);
+    ~ProgramRun();  // ends a program still running and removes the folder
+
+    void start();  // starts build/run/tarvex in dir, standard output into dir/stdout.txt
+    bool wait(std::chrono::milliseconds timeout);  // true once it has ended within the timeout
+    bool running();
+
+    // The first visible window of the program whose WM class or name matches, polled until the
+    // timeout; empty when none appeared.
+    std::string findWindow(const std::string& searchArgs, std::chrono::milliseconds timeout);
+    // Waits until log.txt holds the line; false at the timeout or when the program ended first.
+    bool waitForLogLine(const std::string& line, std::chrono::milliseconds timeout);
+
+    std::vector<std::string> logLines() const;
+    std::string standardOutput() const;
+};
+
+// Runs xdotool with the arguments; its exit status.
+int xdotool(const std::string& args);
+
+// Writes a track file: keys of (row, value, type).
+struct TrackKey {
+    int row;
+    float value;
+    int type;
+};
+void writeTrack(const std::filesystem::path& file, const std::vector<TrackKey>& keys);

@@ -1,0 +1,141 @@
+// The real program under the test display: the launcher driven with xdotool, then the engine.
+
+#include "ProgramRun.h"
+#include "ToneMp3.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The launcher has no title; it is found by the program's WM class.
+const char* const kLauncher = "--class Tarvex";
+// The show's window keeps the window library's untitled name.
+const char* const kShowWindow = "--name '^GLFW Window$'";
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        if (std::system("command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool is not installed";
+        run = std::make_unique<ProgramRun>(testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    // Starts the program and presses keys in its launcher.
+    void launchWith(const std::string& keys)
+    {
+        run->start();
+        std::string dialog = run->findWindow(kLauncher, 20s);
+        ASSERT_FALSE(dialog.empty()) << "the launcher did not appear";
+        ASSERT_EQ(xdotool("windowfocus --sync " + dialog + " key " + keys), 0);
+    }
+
+    void addMusic(double seconds) { ASSERT_TRUE(writeToneMp3((run->dir / "snd.mp3").string(), seconds)); }
+
+    std::unique_ptr<ProgramRun> run;
+};
+
+// The start-up lines, in order, that every engine start writes (others may come between them).
+const std::vector<std::string> kStartLines = {
+    "Initializing Tarvex Engine v.0.1",
+    "Initializing GLFW",
+    "Initializing GLEW",
+    "OpenGL setup complete, using OpenGL version: ",
+    "Initializing FBX SDK",
+    "FBX SDK version ",
+    "Initializing AntTweakBar",
+    "Initializing GNU Rocket",
+    "Initializing BASS",
+    "Engine initialization complete",
+};
+
+// Index in lines of each expected line (prefix match), in order; -1 from the first one missing.
+std::vector<int> positionsOf(const std::vector<std::string>& expected, const std::vector<std::string>& lines)
+{
+    std::vector<int> positions;
+    size_t next = 0;
+    for (const std::string& want : expected) {
+        while (next < lines.size() && lines[next].rfind(want, 0) != 0)
+            ++next;
+        positions.push_back(next < lines.size() ? static_cast<int>(next++) : -1);
+    }
+    return positions;
+}
+
+}  // namespace
+
+TEST_F(ProgramTest, EscapeOrExitInTheLauncherEndsWithZeroAndAnEmptyLog)
+{
+    for (const char* keys : {"Escape", "Tab Return"}) {  // Tab moves from "Launch" to "Exit"
+        run = std::make_unique<ProgramRun>(std::string("launcher-") + keys[0]);
+        launchWith(keys);
+        ASSERT_TRUE(run->wait(10s)) << keys;
+        EXPECT_EQ(run->exitCode, 0) << keys;
+        EXPECT_TRUE(std::filesystem::exists(run->dir / "log.txt")) << "the log is made before the launcher opens";
+        EXPECT_TRUE(run->logLines().empty()) << keys;
+        EXPECT_EQ(run->standardOutput(), "") << "no engine line, no window";
+    }
+}
+
+TEST_F(ProgramTest, EnterStartsTheEngineAndPartSevenEndsTheShowAtItsRow)
+{
+    addMusic(6.0);
+    // Part one from the start, then 7 at row 32: 1.5 s into the music.
+    writeTrack(run->dir / "sync/sync_Part.track", {{0, 1.0f, 0}, {32, 7.0f, 0}});
+    launchWith("Return");
+    ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s)) << run->standardOutput();
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run->wait(30s));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
+    // The music starts after the set-ups, so the show cannot end before 1.5 s of it have played.
+    EXPECT_GE(seconds, 1.45);
+
+    std::vector<std::string> lines = run->logLines();
+    std::vector<int> positions = positionsOf(kStartLines, lines);
+    for (size_t i = 0; i < kStartLines.size(); ++i)
+        EXPECT_GE(positions[i], 0) << "missing or out of order: " << kStartLines[i];
+    EXPECT_EQ(lines.front(), "Initializing Tarvex Engine v.0.1");
+    int version = positions[3];
+    ASSERT_GE(version, 0);
+    EXPECT_TRUE(lines[static_cast<size_t>(version)] != "OpenGL setup complete, using OpenGL version: ");
+    // What the log holds, standard output shows too.
+    EXPECT_EQ(run->standardOutput().rfind("Initializing Tarvex Engine v.0.1\n", 0), 0u);
+}
+
+TEST_F(ProgramTest, MissingMusicEndsWithOneAfterInitializingBass)
+{
+    launchWith("Return");
+    ASSERT_TRUE(run->wait(30s));
+    EXPECT_EQ(run->exitCode, 1);
+    std::vector<std::string> lines = run->logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Initializing BASS");
+    EXPECT_NE(run->standardOutput().find("Initializing BASS\nCritical Error\nFailed to open tune\n"), std::string::npos)
+        << run->standardOutput();
+}
+
+TEST_F(ProgramTest, EscapeInTheRunningShowEndsWithZero)
+{
+    addMusic(20.0);
+    // No timeline at all: "Part" reads 0, nothing is drawn and only Escape or closing ends the show.
+    launchWith("Return");
+    std::string window = run->findWindow(kShowWindow, 30s);
+    ASSERT_FALSE(window.empty()) << run->standardOutput();
+    ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(run->running()) << "the show runs on without a timeline";
+    ASSERT_EQ(xdotool("windowfocus --sync " + window + " keydown Escape"), 0);
+    bool ended = run->wait(10s);
+    xdotool("keyup Escape");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
+    EXPECT_EQ(run->logLines().back(), "Engine initialization complete");
+}
