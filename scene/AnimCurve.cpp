@@ -1,6 +1,7 @@
 #include "scene/AnimCurve.h"
 
 #include "core/Log.h"
+#include "scene/fbx/FbxScene.h"
 
 #include <algorithm>
 
@@ -8,16 +9,13 @@ const char* const kAnimChannelNames[9] = {"TX", "TY", "TZ", "RX", "RY", "RZ", "S
 
 float AnimCurve::evaluate(float t) const
 {
-    const AnimCurve& curve = *this;
-    if (curve.interpolation != kAnimConstant && curve.interpolation != kAnimLinear &&
-        curve.interpolation != kAnimBezier)
+    if (interpolation != kAnimConstant && interpolation != kAnimLinear && interpolation != kAnimBezier)
         errorLog << "Unsupported interpolation type" << std::endl;
     // A curve converted from keyless data has nothing to hold; it reads as 0 rather than
     // touching a key that is not there.
-    if (curve.keys.empty())
+    if (keys.empty())
         return 0.0f;
-    const std::vector<AnimKey>& keys = curve.keys;
-    if (curve.interpolation == kAnimConstant)
+    if (interpolation == kAnimConstant)
         return keys.front().value;
     if (t <= keys.front().time)
         return keys.front().value;
@@ -27,10 +25,36 @@ float AnimCurve::evaluate(float t) const
                                      [](const AnimKey& key, float time) { return key.time < time; });
     const AnimKey& k = *at;
     const AnimKey& p = *(at - 1);
-    if (curve.interpolation == kAnimLinear)
+    if (interpolation == kAnimLinear)
         return p.value + (t - p.time) * (k.value - p.value) / (k.time - p.time);
     const float u = (t - p.time) / (k.time - p.time);
     const float v = 1.0f - u;
     return v * v * v * p.value + 3.0f * u * v * v * p.control1 + 3.0f * u * u * v * p.control2 +
            u * u * u * k.value;
+}
+
+AnimCurve AnimCurve::fromFbx(const FbxAnimCurve& source, int curveChannel, float scale)
+{
+    AnimCurve curve;
+    curve.interpolation = kAnimBezier;
+    curve.channel = curveChannel;
+    const int n = static_cast<int>(source.keys.size());
+    if (n == 0)
+        return curve;
+    const int first = fbxKeyInterpolation(source, 0);
+    if (first != kFbxInterpConstant && first != kFbxInterpLinear && first != kFbxInterpCubic)
+        return curve;
+    curve.keys.reserve(static_cast<size_t>(n));
+    for (int e = 0; e < n; ++e) {
+        const int next = e + 1 < n ? e + 1 : e;
+        const float time = static_cast<float>(fbxKeyTimeSeconds(source, e));
+        const float dt = e + 1 < n ? static_cast<float>(fbxKeyTimeSeconds(source, next)) - time : 0.0f;
+        const float value = source.keys[static_cast<size_t>(e)].value;
+        const float nextValue = source.keys[static_cast<size_t>(next)].value;
+        const float slope = static_cast<float>(fbxKeyRightDerivative(source, e));
+        const float nextSlope = static_cast<float>(fbxKeyRightDerivative(source, next));
+        curve.keys.push_back({time, value * scale, (value + slope * dt / 3.0f) * scale,
+                              (nextValue - nextSlope * dt / 3.0f) * scale});
+    }
+    return curve;
 }

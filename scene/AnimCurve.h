@@ -5,6 +5,8 @@
 
 #include <vector>
 
+struct FbxAnimCurve;
+
 // One key: its time and value and the Bezier control values around the segment after it.
 struct AnimKey {
     float time;      // seconds
@@ -24,6 +26,10 @@ struct AnimCurve {
 
     // The curve's value at t seconds; held at the end keys outside their range.
     float evaluate(float t) const;
+
+    // A cubic Bezier curve through the FBX curve's keys, shaped by their right derivatives
+    // whatever the kind of each key; scale multiplies every value.
+    static AnimCurve fromFbx(const FbxAnimCurve& source, int curveChannel, float scale);
 };
 
 // A node's nine channels, in channel order.

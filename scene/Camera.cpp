@@ -1,6 +1,8 @@
 #include "scene/Camera.h"
 
+#include "scene/NodeAnimation.h"
 #include "scene/NodeTransform.h"
+#include "scene/fbx/FbxScene.h"
 
 namespace {
 
@@ -63,4 +65,10 @@ const Mat4& Camera::update(float t)
     }
     view.at(3, 3) = 1.0f;
     return view;
+}
+
+void Camera::load(FbxScene* scene, const std::string& name)
+{
+    axisMode = axisModeFromComment(scene->comment);
+    loadNodeAnimation(scene, curves, name, 1.0f, -1);
 }

@@ -1,5 +1,9 @@
 #include "scene/Light.h"
 
+#include "core/Log.h"
+#include "scene/NodeAnimation.h"
+#include "scene/fbx/FbxScene.h"
+
 LightState Light::evaluate(float t, const Mat4& view) const
 {
     auto channel = [&](int c) { return curves[static_cast<size_t>(c)].evaluate(t); };
@@ -12,4 +16,19 @@ LightState Light::evaluate(float t, const Mat4& view) const
     state.colour = {intensity * colour.x, intensity * colour.y, intensity * colour.z};
     state.intensity = intensity * factor;
     return state;
+}
+
+void Light::load(FbxScene* scene, const std::string& name)
+{
+    const int node = fbxFindChild(*scene, 0, name);
+    if (node < 0)
+        errorLog << name << " not found in scene " << std::endl;
+    const FbxLight* light = fbxNodeLight(*scene, scene->nodes[static_cast<size_t>(node)]);
+    if (!light)
+        errorLog << "scene: node " << name << " holds no light" << std::endl;
+    type = light->lightType;
+    colour = {static_cast<float>(light->color.x), static_cast<float>(light->color.y), static_cast<float>(light->color.z)};
+    factor = 1.0f;
+    intensity = static_cast<float>(light->intensity) / 100.0f;
+    loadNodeAnimation(scene, curves, name, 1.0f, -1);
 }
