@@ -52,6 +52,11 @@ protected:
     {
         previous = fs::current_path();
         dir = fs::temp_directory_path() / ("tarvex-render-" + std::to_string(getuid()) + "-" + testTag());
+        // A death test's child re-runs the test from the start: it gets a directory of its own so
+        // that it cannot empty the parent's.
+        childDir = fs::path(dir.string() + "-child");
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+            dir = childDir;
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
@@ -61,6 +66,7 @@ protected:
     {
         fs::current_path(previous);
         fs::remove_all(dir);
+        fs::remove_all(childDir);
     }
     // Empties the captured log.
     void restartLog()
@@ -77,13 +83,15 @@ protected:
     }
     fs::path previous;
     fs::path dir;
+    fs::path childDir;
 };
 
 }  // namespace rendertest
 
 // Runs statement in a child process with standard output sent to a file and expects the fatal
-// report of the error log: exit code 1 and "Critical Error" followed by exactly message.
-#define EXPECT_FATAL(statement, message)                                                           \
+// report of the error log: exit code 1 and "Critical Error" followed by message, the whole
+// message when exact is set, or a message starting with it otherwise.
+#define TARVEX_EXPECT_FATAL_(statement, message, exact)                                            \
     do {                                                                                           \
         const std::string fatalOut_ = (std::filesystem::temp_directory_path() /                    \
                                        ("tarvex-fatal-" + std::to_string(getuid()) + "-" +         \
@@ -98,10 +106,16 @@ protected:
             },                                                                                     \
             testing::ExitedWithCode(1), "");                                                       \
         const std::string fatalText_ = rendertest::readFile(fatalOut_);                            \
-        const std::string fatalWanted_ = std::string("Critical Error\n") + (message) + "\n";       \
-        EXPECT_TRUE(fatalText_.size() >= fatalWanted_.size() &&                                    \
-                    fatalText_.compare(fatalText_.size() - fatalWanted_.size(),                    \
-                                       fatalWanted_.size(), fatalWanted_) == 0)                    \
-            << "child output:\n" << fatalText_ << "\nwanted ending:\n" << fatalWanted_;            \
+        const std::string fatalWanted_ = std::string("Critical Error\n") + (message);              \
+        const size_t fatalAt_ = fatalText_.find("Critical Error\n");                               \
+        const std::string fatalGot_ = fatalAt_ == std::string::npos ? "" : fatalText_.substr(fatalAt_); \
+        if (exact)                                                                                 \
+            EXPECT_EQ(fatalGot_, fatalWanted_ + "\n") << "child output:\n" << fatalText_;          \
+        else                                                                                       \
+            EXPECT_EQ(fatalGot_.substr(0, fatalWanted_.size()), fatalWanted_)                      \
+                << "child output:\n" << fatalText_;                                                \
         std::remove(fatalOut_.c_str());                                                            \
     } while (0)
+
+#define EXPECT_FATAL(statement, message) TARVEX_EXPECT_FATAL_(statement, message, true)
+#define EXPECT_FATAL_STARTING(statement, prefix) TARVEX_EXPECT_FATAL_(statement, prefix, false)

@@ -1,0 +1,173 @@
+#include "render/PostProcess.h"
+
+#include "core/EngineState.h"
+#include "core/Log.h"
+#include "render/FrameBuffer.h"
+#include "render/TextFile.h"
+#include "render/UniformBlock.h"
+
+#include <GL/glew.h>
+
+namespace {
+
+std::string shaderInfoLog(GLuint shader)
+{
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(length), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, text.data());
+    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    return text;
+}
+
+std::string programInfoLog(GLuint program)
+{
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(length), '\0');
+    glGetProgramInfoLog(program, length, nullptr, text.data());
+    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    return text;
+}
+
+// Compiles the pass's fragment source; 0 and the compiler's text when it fails.
+GLuint compileFragment(const std::string& source, std::string& failure)
+{
+    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status)
+        return shader;
+    failure = shaderInfoLog(shader);
+    return 0;
+}
+
+// Links the shared vertex stage with fragment; 0 and the linker's text when it fails.
+GLuint linkPass(GLuint fragment, std::string& failure)
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, engine().postProcessVertexShader);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status)
+        return program;
+    failure = programInfoLog(program);
+    return 0;
+}
+
+void bindInputs(const FrameBuffer& source, const std::string& passName, int kind, const char* kindName, int unit,
+                const char* sampler, GLuint program)
+{
+    bool found = false;
+    for (const FboAttachment& attachment : source.attachments) {
+        if (attachment.kind != kind)
+            continue;
+        found = true;
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glUniform1i(glGetUniformLocation(program, sampler), unit);
+        glBindTexture(GL_TEXTURE_2D, attachment.texture);
+    }
+    if (!found)
+        errorLog << kindName << " not provided by used FBO: \"" << source.name << "\" when performing post processing \""
+                 << passName << "\"" << std::endl;
+}
+
+}  // namespace
+
+void PostProcess::create(const std::string& passName, const std::vector<int>& passInputs)
+{
+    name = passName;
+    inputs = passInputs;
+    const std::string source = readTextFile("shaders/" + name + ".frag", true);
+    std::string failure;
+    const GLuint fragment = compileFragment(source, failure);
+    if (!fragment)
+        errorLog << "Failed to compile post processing shader:\n" << failure << std::endl;
+    program = linkPass(fragment, failure);
+    if (!program)
+        errorLog << "Failed to link post processing shader:\n" << failure << std::endl;
+}
+
+void PostProcess::reload()
+{
+    const std::string source = readTextFile("shaders/" + name + ".frag", true);
+    std::string failure;
+    const GLuint fragment = compileFragment(source, failure);
+    if (!fragment) {
+        infoLog << "Failed to compile post processing shader:\n" << failure << std::endl;
+        return;
+    }
+    const GLuint rebuilt = linkPass(fragment, failure);
+    if (!rebuilt) {
+        infoLog << "Failed to link post processing shader:\n" << failure << std::endl;
+        return;
+    }
+    program = rebuilt;
+}
+
+void PostProcess::addUniformBlock(UniformBlock* block)
+{
+    blocks.push_back(block);
+}
+
+void PostProcess::addTexture3D(const std::string& fileName)
+{
+    lookupTextures.push_back(Texture3D{0});
+    Texture3D::load(lookupTextures.back(), fileName);
+}
+
+void PostProcess::apply(const FrameBuffer& source)
+{
+    engine().currentShader = nullptr;
+    glUseProgram(program);
+
+    for (int kind : inputs) {
+        if (kind == COLOR8)
+            bindInputs(source, name, COLOR8, "Color8", 0, "Color", program);
+        else if (kind == COLOR16)
+            bindInputs(source, name, COLOR16, "Color16", 0, "Color", program);
+        else if (kind == DEPTH)
+            bindInputs(source, name, DEPTH, "Depth", 1, "Depth", program);
+    }
+
+    for (size_t i = 0; i < lookupTextures.size(); ++i) {
+        const int unit = 10 + static_cast<int>(i);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glUniform1i(glGetUniformLocation(program, ("Tex3D" + std::to_string(i)).c_str()), unit);
+        glBindTexture(GL_TEXTURE_3D, lookupTextures[i].id);
+    }
+
+    for (UniformBlock* block : blocks) {
+        const GLuint index = glGetUniformBlockIndex(program, block->name.c_str());
+        if (index == GL_INVALID_INDEX)
+            infoLog << "UBO \"" << block->name << "\" not used by Post Processing: \"" << name << "\"" << std::endl;
+        block->upload();
+        // With the invalid index GL refuses this call and nothing changes.
+        glUniformBlockBinding(program, index, static_cast<GLuint>(block->binding));
+    }
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glBindBuffer(GL_ARRAY_BUFFER, engine().quadVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_TRUE, 20, reinterpret_cast<const void*>(12));
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+}

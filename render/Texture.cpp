@@ -1,0 +1,170 @@
+#include "render/Texture.h"
+
+#include "core/Log.h"
+
+#include <GL/glew.h>
+#include <ImfArray.h>
+#include <ImfRgbaFile.h>
+#include <ImfThreading.h>
+#include <stb_image.h>
+#include <turbojpeg.h>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Half-float RGBA lightmap from an OpenEXR file, its data window's top-left pixel first.
+void loadExr(const std::string& textureName)
+{
+    const std::string path = "textures/lightmaps/" + textureName;
+    try {
+        static const bool threadsSet = [] {
+            Imf::setGlobalThreadCount(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+            return true;
+        }();
+        (void)threadsSet;
+        Imf::RgbaInputFile file(path.c_str(), Imf::globalThreadCount());
+        const Imath::Box2i window = file.dataWindow();
+        const int width = window.max.x - window.min.x + 1;
+        const int height = window.max.y - window.min.y + 1;
+        Imf::Array2D<Imf::Rgba> pixels(height, width);
+        // The frame buffer's origin is pixel (0, 0) of the file's coordinates, so that the data
+        // window's first pixel lands at the start of the array.
+        file.setFrameBuffer(&pixels[0][0] - window.min.x - static_cast<ptrdiff_t>(window.min.y) * width, 1,
+                            static_cast<size_t>(width));
+        file.readPixels(window.min.y, window.max.y);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_HALF_FLOAT, &pixels[0][0]);
+    } catch (const std::exception& e) {
+        errorLog << e.what() << std::endl;
+    }
+}
+
+std::vector<unsigned char> readBinaryFile(std::FILE* file)
+{
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        bytes.clear();
+    return bytes;
+}
+
+// Multiplies the colour of an RGBA image by a one-channel mask of the same size and takes the
+// mask as alpha: (c · a) div 255, rounded down.
+void applyAlphaMask(std::vector<unsigned char>& rgba, int width, int height, const std::string& maskPath)
+{
+    std::FILE* file = std::fopen(maskPath.c_str(), "rb");
+    if (!file)
+        return;  // no mask: the image stays opaque
+    int maskWidth = 0, maskHeight = 0, channels = 0;
+    unsigned char* mask = stbi_load_from_file(file, &maskWidth, &maskHeight, &channels, 1);
+    std::fclose(file);
+    if (!mask)
+        errorLog << "Can't decode alpha image: " << maskPath << " (" << stbi_failure_reason() << ")" << std::endl;
+    if (maskWidth != width || maskHeight != height) {
+        stbi_image_free(mask);
+        errorLog << "Wrong alpha image dimensions" << std::endl;
+    }
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned a = mask[i];
+        for (size_t k = 0; k < 3; ++k)
+            rgba[4 * i + k] = static_cast<unsigned char>(rgba[4 * i + k] * a / 255u);
+        rgba[4 * i + 3] = static_cast<unsigned char>(a);
+    }
+    stbi_image_free(mask);
+}
+
+// 8-bit RGBA colour texture from "textures/<name>.jpg" with its optional mask.
+void loadJpeg(const std::string& textureName)
+{
+    const std::string path = "textures/" + textureName + ".jpg";
+    tjhandle decompressor = tjInitDecompress();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        errorLog << "Can't open texture image: " << path << std::endl;
+    const std::vector<unsigned char> jpeg = readBinaryFile(file);
+    std::fclose(file);
+
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    const auto size = static_cast<unsigned long>(jpeg.size());
+    if (jpeg.empty() ||
+        tjDecompressHeader3(decompressor, jpeg.data(), size, &width, &height, &subsampling, &colourspace) != 0)
+        errorLog << "Can't decode texture image: " << path << " (" << tjGetErrorStr2(decompressor) << ")" << std::endl;
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    if (tjDecompress2(decompressor, jpeg.data(), size, rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0)
+        errorLog << "Can't decode texture image: " << path << " (" << tjGetErrorStr2(decompressor) << ")" << std::endl;
+    tjDestroy(decompressor);
+
+    applyAlphaMask(rgba, width, height, "textures/" + textureName + "_alpha.png");
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+}
+
+}  // namespace
+
+Texture::Texture() : name("empty"), id(kNoTexture), slot(-1) {}
+
+Texture::~Texture()
+{
+    if (id != kNoTexture)
+        glDeleteTextures(1, &id);
+}
+
+Texture::Texture(Texture&& other) noexcept : name(std::move(other.name)), id(other.id), slot(other.slot)
+{
+    other.id = kNoTexture;
+}
+
+Texture& Texture::operator=(Texture&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (id != kNoTexture)
+        glDeleteTextures(1, &id);
+    name = std::move(other.name);
+    id = other.id;
+    slot = other.slot;
+    other.id = kNoTexture;
+    return *this;
+}
+
+void Texture::load(const std::string& textureName, int textureSlot, bool nearest, bool clamp)
+{
+    name = textureName;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    if (name.find("exr") != std::string::npos)
+        loadExr(name);
+    else
+        loadJpeg(name);
+
+    if (nearest) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    // The clamp option asked for the legacy GL_CLAMP wrap mode, which a core-profile context
+    // refuses; the wrap modes keep their defaults either way, so no call is made.
+    (void)clamp;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    slot = textureSlot;
+    infoLog << "Texture: " << name << " loaded successfully" << std::endl;
+}
+
+void destroyTextureRange(Texture* first, Texture* end)
+{
+    for (Texture* t = first; t != end; ++t) {
+        if (t->id != kNoTexture)
+            glDeleteTextures(1, &t->id);
+        t->id = kNoTexture;
+    }
+}
