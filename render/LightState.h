@@ -5,7 +5,7 @@
 #include "render/VectorMath.h"
 
 struct LightState {
-    Vec4 direction;   // view-space direction in x, y, z
+    Vec4 direction;   // view-space direction of the light's +Z axis, w = 1 (zero for non-directional)
     Vec3 colour;      // colour times intensity
     float intensity;  // intensity times the light's factor
 };

@@ -3,19 +3,13 @@
 // a direction from its rotation channels, evaluated per frame into the LightState that shaders
 // receive as "LightOne". The light owns its curves.
 
+#include "render/LightState.h"
 #include "render/VectorMath.h"
 #include "scene/AnimCurve.h"
 
 #include <string>
 
 struct FbxScene;
-
-// A light as shaders receive it.
-struct LightState {
-    Vec4 direction;  // view-space direction of the light's +Z axis, w = 1 (zero for non-directional)
-    Vec3 colour;     // intensity · colour
-    float intensity; // intensity · factor
-};
 
 class Light {
 public:
