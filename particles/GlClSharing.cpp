@@ -1,0 +1,213 @@
+#include "particles/GlClSharing.h"
+
+#include "core/Log.h"
+#include "particles/OclRuntime.h"
+
+#include <GL/glew.h>
+#include <GL/glx.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace {
+
+GlClSharing currentSharing = GlClSharing::CopyThrough;
+
+struct SharedEntry {
+    GlClSharing sharing;
+    GLuint vbo;
+    size_t bytes;
+};
+
+// Every buffer made here, with the way it was made: a buffer keeps its way even when a test
+// switches the way afterwards.
+std::map<cl_mem, SharedEntry>& sharedBuffers()
+{
+    static std::map<cl_mem, SharedEntry> entries;
+    return entries;
+}
+
+bool glContextCurrent()
+{
+    return glXGetCurrentContext() != nullptr;
+}
+
+bool deviceListsGlSharing(cl_device_id device)
+{
+    size_t size = 0;
+    if (oclRuntime.getDeviceInfo(device, CL_DEVICE_EXTENSIONS, 0, nullptr, &size) != CL_SUCCESS || size == 0)
+        return false;
+    std::string extensions(size, '\0');
+    if (oclRuntime.getDeviceInfo(device, CL_DEVICE_EXTENSIONS, size, extensions.data(), nullptr) != CL_SUCCESS)
+        return false;
+    extensions.push_back(' ');
+    return (" " + extensions).find(" cl_khr_gl_sharing ") != std::string::npos;
+}
+
+cl_int enqueueMarker(cl_command_queue queue, cl_event* event)
+{
+    if (!event)
+        return CL_SUCCESS;
+    return clEnqueueMarkerWithWaitList(queue, 0, nullptr, event);
+}
+
+}  // namespace
+
+GlClSharing glClSharing()
+{
+    return currentSharing;
+}
+
+const char* glClSharingName(GlClSharing sharing)
+{
+    switch (sharing) {
+    case GlClSharing::KhrGlSharing:
+        return "cl_khr_gl_sharing";
+    case GlClSharing::ZeroCopy:
+        return "zero-copy (persistently mapped GL buffer storage under CL_MEM_USE_HOST_PTR)";
+    case GlClSharing::CopyThrough:
+        return "copy-through (GL to CL on acquire, CL to GL on release)";
+    }
+    return "?";
+}
+
+bool deviceSharesGl(cl_device_id device)
+{
+    return glContextCurrent() && deviceListsGlSharing(device);
+}
+
+std::vector<cl_context_properties> glClContextProperties(cl_platform_id platform, cl_device_id device)
+{
+    std::vector<cl_context_properties> properties;
+    if (deviceSharesGl(device)) {
+        properties.push_back(CL_GL_CONTEXT_KHR);
+        properties.push_back(reinterpret_cast<cl_context_properties>(glXGetCurrentContext()));
+        properties.push_back(CL_GLX_DISPLAY_KHR);
+        properties.push_back(reinterpret_cast<cl_context_properties>(glXGetCurrentDisplay()));
+    }
+    properties.push_back(CL_CONTEXT_PLATFORM);
+    properties.push_back(reinterpret_cast<cl_context_properties>(platform));
+    properties.push_back(0);
+    return properties;
+}
+
+void chooseGlClSharing(cl_device_id device)
+{
+    if (deviceSharesGl(device))
+        currentSharing = GlClSharing::KhrGlSharing;
+    else if (glContextCurrent() && (GLEW_VERSION_4_4 || GLEW_ARB_buffer_storage))
+        currentSharing = GlClSharing::ZeroCopy;
+    else
+        currentSharing = GlClSharing::CopyThrough;
+    infoLog << "OpenCL: GL buffer sharing by " << glClSharingName(currentSharing) << std::endl;
+}
+
+void setGlClSharing(GlClSharing sharing)
+{
+    currentSharing = sharing;
+}
+
+cl_mem createSharedGlBuffer(cl_context context, size_t bytes, const void* initial, unsigned int* vbo,
+                            cl_int* status)
+{
+    const auto size = static_cast<GLsizeiptr>(bytes);
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    *vbo = name;
+    cl_mem buffer = nullptr;
+    switch (currentSharing) {
+    case GlClSharing::KhrGlSharing:
+        glBufferData(GL_ARRAY_BUFFER, size, initial, GL_DYNAMIC_DRAW);
+        glFinish();
+        buffer = clCreateFromGLBuffer(context, CL_MEM_READ_WRITE, name, status);
+        break;
+    case GlClSharing::ZeroCopy: {
+        const GLbitfield access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        glBufferStorage(GL_ARRAY_BUFFER, size, initial, access | GL_DYNAMIC_STORAGE_BIT);
+        void* memory = glMapBufferRange(GL_ARRAY_BUFFER, 0, size, access);
+        glFinish();
+        // The kernels read float4 records from this memory; a pointer off a 128-byte boundary
+        // makes PoCL's vectorised code fault, so such a mapping is refused.
+        if (!memory || reinterpret_cast<uintptr_t>(memory) % 128 != 0) {
+            infoLog << "OpenCL: GL buffer " << name << " could not be mapped for zero-copy sharing" << std::endl;
+            *status = CL_INVALID_GL_OBJECT;
+            break;
+        }
+        buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, bytes, memory, status);
+        break;
+    }
+    case GlClSharing::CopyThrough:
+        glBufferData(GL_ARRAY_BUFFER, size, initial, GL_DYNAMIC_DRAW);
+        glFinish();
+        buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
+                                const_cast<void*>(initial), status);
+        break;
+    }
+    if (buffer)
+        sharedBuffers()[buffer] = SharedEntry{currentSharing, name, bytes};
+    return buffer;
+}
+
+cl_int enqueueAcquireGlBuffer(cl_command_queue queue, cl_mem buffer, cl_event* event)
+{
+    auto found = sharedBuffers().find(buffer);
+    if (found == sharedBuffers().end())
+        return CL_INVALID_MEM_OBJECT;
+    const SharedEntry& entry = found->second;
+    switch (entry.sharing) {
+    case GlClSharing::KhrGlSharing:
+        return clEnqueueAcquireGLObjects(queue, 1, &buffer, 0, nullptr, event);
+    case GlClSharing::ZeroCopy:
+        return enqueueMarker(queue, event);
+    case GlClSharing::CopyThrough: {
+        glBindBuffer(GL_COPY_READ_BUFFER, entry.vbo);
+        void* memory = glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(entry.bytes), GL_MAP_READ_BIT);
+        cl_int status = CL_INVALID_GL_OBJECT;
+        if (memory) {
+            status = clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, entry.bytes, memory, 0, nullptr, nullptr);
+            glUnmapBuffer(GL_COPY_READ_BUFFER);
+        }
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        if (status != CL_SUCCESS)
+            return status;
+        return enqueueMarker(queue, event);
+    }
+    }
+    return CL_INVALID_VALUE;
+}
+
+cl_int enqueueReleaseGlBuffer(cl_command_queue queue, cl_mem buffer, cl_event* event)
+{
+    auto found = sharedBuffers().find(buffer);
+    if (found == sharedBuffers().end())
+        return CL_INVALID_MEM_OBJECT;
+    const SharedEntry& entry = found->second;
+    switch (entry.sharing) {
+    case GlClSharing::KhrGlSharing:
+        return clEnqueueReleaseGLObjects(queue, 1, &buffer, 0, nullptr, event);
+    case GlClSharing::ZeroCopy:
+        // GL reads the same memory and has no way to wait for OpenCL: finish before handing back.
+        if (!event)
+            return clFinish(queue);
+        return enqueueMarker(queue, event);
+    case GlClSharing::CopyThrough: {
+        glBindBuffer(GL_COPY_WRITE_BUFFER, entry.vbo);
+        void* memory = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(entry.bytes),
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        cl_int status = CL_INVALID_GL_OBJECT;
+        if (memory) {
+            // Blocking: the in-order queue finishes the kernels before the copy, and the copy before
+            // GL gets the buffer back.
+            status = clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, entry.bytes, memory, 0, nullptr, nullptr);
+            glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        }
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        if (status != CL_SUCCESS)
+            return status;
+        return enqueueMarker(queue, event);
+    }
+    }
+    return CL_INVALID_VALUE;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Sharing of OpenGL vertex buffers with OpenCL: the platform layer behind the particle code.
+// One interface, three ways, chosen once by OpenCLContext::init for the device in use:
+// - KhrGlSharing: the device lists cl_khr_gl_sharing; the context carries the GLX properties and
+//   buffers are shared by clCreateFromGLBuffer and acquired/released by the extension.
+// - ZeroCopy: the GL buffer is immutable storage mapped persistently and coherently for its whole
+//   life, and the OpenCL buffer works in that memory (CL_MEM_USE_HOST_PTR); acquire and release
+//   only order the two queues.
+// - CopyThrough: a plain GL buffer and a separate OpenCL buffer; acquire copies GL to CL, release
+//   copies CL to GL. For a stack that offers neither of the above.
+// The caller finishes GL work before an acquire and, for waited runs, the OpenCL queue before a
+// release, as the particle runs do. GL buffers made here are never deleted; their OpenCL views are
+// never released (the process keeps both to its end).
+
+#include "particles/OpenCLHeaders.h"
+
+#include <cstddef>
+#include <vector>
+
+enum class GlClSharing { KhrGlSharing, ZeroCopy, CopyThrough };
+
+// The way in use; CopyThrough until chooseGlClSharing or setGlClSharing ran.
+GlClSharing glClSharing();
+
+// Text of a way for log lines.
+const char* glClSharingName(GlClSharing sharing);
+
+// True when `device` lists cl_khr_gl_sharing and a GL context is current, that is when the context
+// for it should carry the GL properties.
+bool deviceSharesGl(cl_device_id device);
+
+// Context properties for `device` of `platform`: GL context and GLX display when deviceSharesGl,
+// then CL_CONTEXT_PLATFORM, then the terminating 0.
+std::vector<cl_context_properties> glClContextProperties(cl_platform_id platform, cl_device_id device);
+
+// Picks the way for the device of the context just made and logs it.
+void chooseGlClSharing(cl_device_id device);
+
+// Forces a way (tests of the fallback). Buffers already made keep working only in their own way.
+void setGlClSharing(GlClSharing sharing);
+
+// Makes a GL array buffer of `bytes` bytes filled from `initial` (not null) and its read-write
+// OpenCL view in `context`; the GL name goes to *vbo, the status to *status.
+cl_mem createSharedGlBuffer(cl_context context, size_t bytes, const void* initial, unsigned int* vbo,
+                            cl_int* status);
+
+// Hands the buffer to OpenCL; when `event` is given it receives an event that completes with it.
+cl_int enqueueAcquireGlBuffer(cl_command_queue queue, cl_mem buffer, cl_event* event);
+
+// Hands the buffer back to OpenGL; when `event` is given it receives an event that completes with
+// it. Without an event the GL side may use the buffer once the queue has been flushed (the ways
+// that share memory without the extension finish the queue here to make that hold).
+cl_int enqueueReleaseGlBuffer(cl_command_queue queue, cl_mem buffer, cl_event* event);

@@ -1,0 +1,213 @@
+#include "particles/OpenCLContext.h"
+
+#include "core/Log.h"
+#include "core/StaticOrder.h"
+#include "particles/GlClSharing.h"
+#include "particles/OclRuntime.h"
+#include "render/HashString.h"
+#include "render/TextFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+OpenCLContext oclContext STATIC_ORDER(kStaticOclContext);
+
+namespace {
+
+// A platform string without its terminating zero; a failed query leaves it empty.
+std::string platformString(cl_platform_id platform, cl_platform_info what)
+{
+    size_t size = 0;
+    if (oclRuntime.getPlatformInfo(platform, what, 0, nullptr, &size) != CL_SUCCESS || size == 0)
+        return std::string();
+    std::string text(size, '\0');
+    if (oclRuntime.getPlatformInfo(platform, what, size, text.data(), nullptr) != CL_SUCCESS)
+        return std::string();
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+std::string deviceName(cl_device_id device)
+{
+    size_t size = 0;
+    if (oclRuntime.getDeviceInfo(device, CL_DEVICE_NAME, 0, nullptr, &size) != CL_SUCCESS || size == 0)
+        return std::string();
+    std::string text(size, '\0');
+    if (oclRuntime.getDeviceInfo(device, CL_DEVICE_NAME, size, text.data(), nullptr) != CL_SUCCESS)
+        return std::string();
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+bool isIntel(const std::string& vendor)
+{
+    return vendor.find("Intel") != std::string::npos;
+}
+
+cl_uint deviceCount(cl_platform_id platform, cl_device_type type)
+{
+    cl_uint count = 0;
+    if (oclRuntime.getDeviceIds(platform, type, 0, nullptr, &count) != CL_SUCCESS)
+        return 0;
+    return count;
+}
+
+// The first platform that is not Intel's and has a device; when only Intel platforms have devices,
+// the first of those. Platforms without any device (registered by runtimes installed without
+// hardware) are passed over. -1 when no platform has a device.
+int choosePlatform(const std::vector<cl_platform_id>& platforms)
+{
+    int firstWithDevices = -1;
+    for (size_t i = 0; i < platforms.size(); ++i) {
+        const std::string vendor = platformString(platforms[i], CL_PLATFORM_VENDOR);
+        const bool intel = isIntel(vendor);
+        if (deviceCount(platforms[i], CL_DEVICE_TYPE_ALL) == 0) {
+            infoLog << "OpenCL: " << platformString(platforms[i], CL_PLATFORM_VERSION) << " by " << vendor
+                    << " has no device; passed over" << std::endl;
+            continue;
+        }
+        if (!intel)
+            return static_cast<int>(i);
+        if (firstWithDevices < 0)
+            firstWithDevices = static_cast<int>(i);
+    }
+    if (firstWithDevices >= 0)
+        infoLog << "OpenCL: no platform other than Intel's has a device; using Intel's" << std::endl;
+    return firstWithDevices;
+}
+
+void writeSideFile(const std::string& path, const char* bytes, size_t size)
+{
+    std::ofstream side(path, std::ios::binary | std::ios::trunc);
+    if (!side.is_open())
+        return;
+    side.write(bytes, static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+void oclAssertFailure(const char* expression, const char* file, int line)
+{
+    std::cout << "Assertion failure: " << expression << std::endl;
+    std::cout << "File: " << file << std::endl;
+    std::cout << "Line: " << line << std::endl;
+    // Like the original's abort: no exit handlers and no static destructors (no material file is
+    // written), but a plain status instead of a core dump.
+    std::_Exit(3);
+}
+
+void OpenCLContext::init()
+{
+    workGroupSize = 256;
+    infoLog << "Initializing OpenCL" << std::endl;
+
+    cl_uint platformCount = 0;
+    if (oclRuntime.getPlatformIds(0, nullptr, &platformCount) != CL_SUCCESS || platformCount == 0)
+        errorLog << "There isn't any OpenCL platform available!" << std::endl;
+    platforms.assign(platformCount, nullptr);
+    if (oclRuntime.getPlatformIds(platformCount, platforms.data(), nullptr) != CL_SUCCESS)
+        errorLog << "There isn't any OpenCL platform available!" << std::endl;
+
+    for (cl_platform_id platform : platforms) {
+        infoLog << "OCL Platform" << std::endl;
+        const std::string vendor = platformString(platform, CL_PLATFORM_VENDOR);
+        const std::string version = platformString(platform, CL_PLATFORM_VERSION);
+        infoLog << version << " by " << vendor << std::endl;
+        if (isIntel(vendor))
+            infoLog << "INTEL SUCKS! TRYING TO USE GPU PLATFORM" << std::endl;
+    }
+
+    const int chosen = choosePlatform(platforms);
+    if (chosen < 0)
+        errorLog << "There isn't any OpenCL platform available!" << std::endl;
+    cl_platform_id platform = platforms[static_cast<size_t>(chosen)];
+    infoLog << "Using " << platformString(platform, CL_PLATFORM_VERSION) << " by "
+            << platformString(platform, CL_PLATFORM_VENDOR) << std::endl;
+
+    cl_device_type type = CL_DEVICE_TYPE_GPU;
+    if (deviceCount(platform, CL_DEVICE_TYPE_GPU) == 0) {
+        infoLog << "OpenCL: the platform has no GPU device; using its other devices" << std::endl;
+        type = CL_DEVICE_TYPE_ALL;
+    }
+    cl_uint count = 0;
+    err = oclRuntime.getDeviceIds(platform, type, 0, nullptr, &count);
+    OCL_ASSERT(err == CL_SUCCESS);
+    devices.assign(count, nullptr);
+    err = oclRuntime.getDeviceIds(platform, type, count, devices.data(), nullptr);
+    OCL_ASSERT(err == CL_SUCCESS);
+
+    std::cout << "On device: " << deviceName(devices[0]) << std::endl;
+
+    // One device per context; with several, the first that accepts a context is used.
+    for (size_t i = 0; i < devices.size(); ++i) {
+        deviceIndex = static_cast<int>(i);
+        const std::vector<cl_context_properties> properties = glClContextProperties(platform, devices[i]);
+        context.reset(oclRuntime.createContext(properties.data(), 1, &devices[i], nullptr, nullptr, &err));
+        if (err == CL_SUCCESS && context)
+            break;
+    }
+    if (err != CL_SUCCESS || !context)
+        errorLog << "Error creating OpenCL GPU context!" << std::endl;
+
+    cl_device_id device = devices[static_cast<size_t>(deviceIndex)];
+    chooseGlClSharing(device);
+
+    queue.reset(clCreateCommandQueue(context.get(), device, 0, &err));
+    OCL_ASSERT(err == CL_SUCCESS);
+}
+
+void OpenCLContext::buildProgram(ClRef<cl_program>& program, const std::string& path)
+{
+    {
+        std::ifstream file(path);
+        OCL_ASSERT(file.is_open());
+    }
+    // Read as the original's text mode did, so the hash of a CR LF source matches.
+    const std::string source = readTextFile(path, false);
+    const uint32_t hash = hashString(source);
+
+    // The terminating zero goes with the text: an empty source is a one-byte program.
+    const char* text = source.c_str();
+    const size_t length = source.size() + 1;
+    program.reset(clCreateProgramWithSource(context.get(), 1, &text, &length, nullptr));
+
+    cl_device_id device = devices[static_cast<size_t>(deviceIndex)];
+    err = clBuildProgram(program.get(), 1, &device, nullptr, nullptr, nullptr);
+    if (err != CL_SUCCESS) {
+        size_t size = 0;
+        clGetProgramBuildInfo(program.get(), device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size);
+        std::string log(size, '\0');
+        if (size > 0)
+            clGetProgramBuildInfo(program.get(), device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr);
+        while (!log.empty() && log.back() == '\0')
+            log.pop_back();
+        errorLog << path << " build failed:\n" << log << std::endl;
+    }
+    infoLog << path << " build succeeded" << std::endl;
+
+    const char hashBytes[4] = {static_cast<char>(hash & 0xFF), static_cast<char>((hash >> 8) & 0xFF),
+                               static_cast<char>((hash >> 16) & 0xFF), static_cast<char>((hash >> 24) & 0xFF)};
+    writeSideFile(path + "h", hashBytes, sizeof hashBytes);
+
+    cl_uint deviceCountOfProgram = 0;
+    clGetProgramInfo(program.get(), CL_PROGRAM_NUM_DEVICES, sizeof deviceCountOfProgram, &deviceCountOfProgram, nullptr);
+    if (deviceCountOfProgram == 0)
+        return;
+    std::vector<size_t> sizes(deviceCountOfProgram, 0);
+    clGetProgramInfo(program.get(), CL_PROGRAM_BINARY_SIZES, sizes.size() * sizeof(size_t), sizes.data(), nullptr);
+    std::vector<std::vector<unsigned char>> binaries(deviceCountOfProgram);
+    std::vector<unsigned char*> pointers(deviceCountOfProgram, nullptr);
+    for (size_t i = 0; i < binaries.size(); ++i) {
+        binaries[i].resize(sizes[i]);
+        pointers[i] = binaries[i].data();
+    }
+    if (clGetProgramInfo(program.get(), CL_PROGRAM_BINARIES, pointers.size() * sizeof(unsigned char*), pointers.data(),
+                         nullptr) != CL_SUCCESS)
+        return;
+    writeSideFile(path + "b", reinterpret_cast<const char*>(binaries[0].data()), binaries[0].size());
+}

@@ -1,0 +1,46 @@
+#include "particles/ParticleKernels.h"
+
+#include "core/StaticOrder.h"
+#include "particles/OpenCLContext.h"
+
+// Built before oclContext and destroyed after it; the runtime keeps the context alive for them.
+ClRef<cl_program> updateProgram STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_kernel> updatePositionsKernel STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_kernel> clearForcesKernel STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_kernel> spawnParticlesKernel STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_program> applyCurlProgram STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_kernel> applyCurlKernel STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_kernel> seedStreamsKernel STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_program> seedStreamsProgram STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_kernel> emitFromConeKernel STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_program> emitFromConeProgram STATIC_ORDER(kStaticParticleHandles);
+ClRef<cl_program> affectorsProgram STATIC_ORDER(kStaticParticleHandles);
+
+float particleDrag = 0.001f;
+
+void createParticleKernel(ClRef<cl_kernel>& kernel, const ClRef<cl_program>& program, const char* name)
+{
+    kernel.reset(clCreateKernel(program.get(), name, &oclContext.err));
+    OCL_ASSERT(oclContext.err == CL_SUCCESS);
+}
+
+size_t globalSizeFor(int count)
+{
+    const auto groupSize = static_cast<size_t>(oclContext.workGroupSize);
+    const auto n = static_cast<size_t>(count < 0 ? 0 : count);
+    return (n + groupSize - 1) / groupSize * groupSize;
+}
+
+void waitAndReleaseEvent(cl_event event)
+{
+    if (!event)
+        return;
+    cl_int status = CL_QUEUED;
+    while (status != CL_COMPLETE) {
+        // A failed query or a command that ended in error ends the wait as well.
+        if (clGetEventInfo(event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof status, &status, nullptr) != CL_SUCCESS ||
+            status < 0)
+            break;
+    }
+    clReleaseEvent(event);
+}

@@ -1,0 +1,415 @@
+// The OpenCL context on the machine's runtime (PoCL here): platform and device choice with its log
+// lines (fake platform lists for vendors the machine lacks), kernel builds with their side files
+// and failure reports, and the assertion's report and stop.
+
+#include "ClTestSupport.h"
+#include "particles/GlClSharing.h"
+#include "particles/OclRuntime.h"
+#include "particles/OpenCLContext.h"
+#include "render/HashString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- A fake platform list in front of the real runtime ----------------------------------------
+
+struct FakePlatform {
+    std::string vendor;
+    std::string version;
+    bool hasDevices;  // its devices are the real platform's
+};
+
+std::vector<FakePlatform> fakePlatforms;
+char fakePlatformIds[8];
+char fakeDeviceId;
+bool prependRefusingDevice = false;
+OclRuntime realRuntime = realOclRuntime();
+
+cl_platform_id realPlatform()
+{
+    cl_platform_id platform = nullptr;
+    realRuntime.getPlatformIds(1, &platform, nullptr);
+    return platform;
+}
+
+int fakeIndex(cl_platform_id id)
+{
+    for (size_t i = 0; i < fakePlatforms.size(); ++i)
+        if (reinterpret_cast<cl_platform_id>(&fakePlatformIds[i]) == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+cl_int answerString(const std::string& text, size_t size, void* value, size_t* sizeRet)
+{
+    if (sizeRet)
+        *sizeRet = text.size() + 1;
+    if (value) {
+        if (size < text.size() + 1)
+            return CL_INVALID_VALUE;
+        std::memcpy(value, text.c_str(), text.size() + 1);
+    }
+    return CL_SUCCESS;
+}
+
+cl_int fakeGetPlatformIds(cl_uint n, cl_platform_id* ids, cl_uint* count)
+{
+    if (count)
+        *count = static_cast<cl_uint>(fakePlatforms.size());
+    if (fakePlatforms.empty())
+        return -1001;  // CL_PLATFORM_NOT_FOUND_KHR, as the ICD loader reports no platform
+    for (cl_uint i = 0; ids && i < n && i < fakePlatforms.size(); ++i)
+        ids[i] = reinterpret_cast<cl_platform_id>(&fakePlatformIds[i]);
+    return CL_SUCCESS;
+}
+
+cl_int fakeGetPlatformInfo(cl_platform_id id, cl_platform_info what, size_t size, void* value, size_t* sizeRet)
+{
+    const int i = fakeIndex(id);
+    if (i < 0)
+        return CL_INVALID_PLATFORM;
+    const FakePlatform& p = fakePlatforms[static_cast<size_t>(i)];
+    if (what == CL_PLATFORM_VENDOR)
+        return answerString(p.vendor, size, value, sizeRet);
+    if (what == CL_PLATFORM_VERSION)
+        return answerString(p.version, size, value, sizeRet);
+    return CL_INVALID_VALUE;
+}
+
+cl_int fakeGetDeviceIds(cl_platform_id id, cl_device_type type, cl_uint n, cl_device_id* devices, cl_uint* count)
+{
+    const int i = fakeIndex(id);
+    if (i < 0)
+        return CL_INVALID_PLATFORM;
+    std::vector<cl_device_id> list;
+    if (fakePlatforms[static_cast<size_t>(i)].hasDevices) {
+        cl_uint realCount = 0;
+        if (realRuntime.getDeviceIds(realPlatform(), type, 0, nullptr, &realCount) == CL_SUCCESS && realCount > 0) {
+            if (prependRefusingDevice)
+                list.push_back(reinterpret_cast<cl_device_id>(&fakeDeviceId));
+            std::vector<cl_device_id> real(realCount);
+            realRuntime.getDeviceIds(realPlatform(), type, realCount, real.data(), nullptr);
+            list.insert(list.end(), real.begin(), real.end());
+        }
+    }
+    if (count)
+        *count = static_cast<cl_uint>(list.size());
+    if (list.empty())
+        return CL_DEVICE_NOT_FOUND;
+    for (cl_uint k = 0; devices && k < n && k < list.size(); ++k)
+        devices[k] = list[k];
+    return CL_SUCCESS;
+}
+
+cl_int fakeGetDeviceInfo(cl_device_id device, cl_device_info what, size_t size, void* value, size_t* sizeRet)
+{
+    if (device == reinterpret_cast<cl_device_id>(&fakeDeviceId)) {
+        if (what == CL_DEVICE_NAME)
+            return answerString("Refusing GPU", size, value, sizeRet);
+        return answerString("", size, value, sizeRet);
+    }
+    return realRuntime.getDeviceInfo(device, what, size, value, sizeRet);
+}
+
+cl_context fakeCreateContext(const cl_context_properties* properties, cl_uint n, const cl_device_id* devices,
+                             OclContextNotify notify, void* user, cl_int* err)
+{
+    if (n == 1 && devices[0] == reinterpret_cast<cl_device_id>(&fakeDeviceId)) {
+        *err = CL_INVALID_DEVICE;
+        return nullptr;
+    }
+    std::vector<cl_context_properties> real;
+    for (const cl_context_properties* p = properties; *p; p += 2) {
+        real.push_back(p[0]);
+        real.push_back(p[0] == CL_CONTEXT_PLATFORM ? reinterpret_cast<cl_context_properties>(realPlatform()) : p[1]);
+    }
+    real.push_back(0);
+    return realRuntime.createContext(real.data(), n, devices, notify, user, err);
+}
+
+void useFakePlatforms(std::vector<FakePlatform> platforms, bool refusingFirstDevice = false)
+{
+    fakePlatforms = std::move(platforms);
+    prependRefusingDevice = refusingFirstDevice;
+    oclRuntime = OclRuntime{fakeGetPlatformIds, fakeGetPlatformInfo, fakeGetDeviceIds, fakeGetDeviceInfo,
+                            fakeCreateContext};
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+std::string initAndCapture()
+{
+    testing::internal::CaptureStdout();
+    oclContext.init();
+    return testing::internal::GetCapturedStdout();
+}
+
+// A scratch folder for one test under the build tree, made empty, with a kernels/ folder inside.
+fs::path scratchDir(const std::string& name)
+{
+    const char* binaryDir = std::getenv("TARVEX_BINARY_DIR");
+    fs::path dir = fs::path(binaryDir ? binaryDir : fs::temp_directory_path().string()) / "tests" / "particles" /
+                   "scratch" / name;
+    fs::create_directories(dir / "kernels");
+    return dir;
+}
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+}
+
+class OpenCLContextTest : public testing::Test {
+protected:
+    void TearDown() override { oclRuntime = realOclRuntime(); }
+};
+
+}  // namespace
+
+// ---- Platform and device choice ----------------------------------------------------------------
+
+struct PlatformCase {
+    const char* what;
+    std::vector<FakePlatform> platforms;
+    std::vector<std::string> expectedLines;  // from "Initializing OpenCL" up to the "Using" line
+};
+
+TEST_F(OpenCLContextTest, PlatformLinesAndChoice)
+{
+    const FakePlatform intel{"Intel(R) Corporation", "OpenCL 1.2 Intel", true};
+    const FakePlatform other{"Other Vendor", "OpenCL 1.1 Other", true};
+    const FakePlatform lowerIntel{"intel corp", "OpenCL 1.1 lower", true};
+    const FakePlatform empty{"Mesa", "OpenCL 1.1 Mesa", false};
+    const std::vector<PlatformCase> cases = {
+        {"Intel first", {intel, other},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 1.2 Intel by Intel(R) Corporation",
+          "INTEL SUCKS! TRYING TO USE GPU PLATFORM", "OCL Platform", "OpenCL 1.1 Other by Other Vendor",
+          "Using OpenCL 1.1 Other by Other Vendor"}},
+        {"Intel second", {other, intel},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 Other by Other Vendor", "OCL Platform",
+          "OpenCL 1.2 Intel by Intel(R) Corporation", "INTEL SUCKS! TRYING TO USE GPU PLATFORM",
+          "Using OpenCL 1.1 Other by Other Vendor"}},
+        {"single other", {other},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 Other by Other Vendor",
+          "Using OpenCL 1.1 Other by Other Vendor"}},
+        {"lower-case intel is no match", {lowerIntel, other},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 lower by intel corp", "OCL Platform",
+          "OpenCL 1.1 Other by Other Vendor", "Using OpenCL 1.1 lower by intel corp"}},
+        {"platform without devices passed over", {empty, other},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 Mesa by Mesa", "OCL Platform",
+          "OpenCL 1.1 Other by Other Vendor", "OpenCL: OpenCL 1.1 Mesa by Mesa has no device; passed over",
+          "Using OpenCL 1.1 Other by Other Vendor"}},
+        {"only Intel", {intel},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 1.2 Intel by Intel(R) Corporation",
+          "INTEL SUCKS! TRYING TO USE GPU PLATFORM",
+          "OpenCL: no platform other than Intel's has a device; using Intel's",
+          "Using OpenCL 1.2 Intel by Intel(R) Corporation"}},
+    };
+    for (const PlatformCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        useFakePlatforms(c.platforms);
+        const std::vector<std::string> output = lines(initAndCapture());
+        ASSERT_GE(output.size(), c.expectedLines.size());
+        EXPECT_EQ(std::vector<std::string>(output.begin(), output.begin() + static_cast<long>(c.expectedLines.size())),
+                  c.expectedLines);
+        EXPECT_EQ(oclContext.platforms.size(), c.platforms.size());
+        EXPECT_TRUE(oclContext.context);
+        EXPECT_TRUE(oclContext.queue);
+        EXPECT_EQ(oclContext.workGroupSize, 256);
+    }
+}
+
+TEST_F(OpenCLContextTest, RealRuntimeUsesItsDeviceAndSaysWhichWays)
+{
+    const std::vector<std::string> output = lines(initAndCapture());
+    ASSERT_GE(output.size(), 6u);
+    EXPECT_EQ(output[0], "Initializing OpenCL");
+    EXPECT_EQ(output[1], "OCL Platform");
+    const std::string versionByVendor = output[2];
+    EXPECT_NE(versionByVendor.find(" by "), std::string::npos);
+    bool sawUsing = false, sawDevice = false, sawSharing = false;
+    for (const std::string& line : output) {
+        sawUsing |= line == "Using " + versionByVendor;
+        sawDevice |= line.rfind("On device: ", 0) == 0 && line.size() > 11;
+        sawSharing |= line.rfind("OpenCL: GL buffer sharing by ", 0) == 0;
+    }
+    EXPECT_TRUE(sawUsing);
+    EXPECT_TRUE(sawDevice);
+    EXPECT_TRUE(sawSharing);
+    ASSERT_FALSE(oclContext.devices.empty());
+    cl_device_id queueDevice = nullptr;
+    clGetCommandQueueInfo(oclContext.queue.get(), CL_QUEUE_DEVICE, sizeof queueDevice, &queueDevice, nullptr);
+    EXPECT_EQ(queueDevice, oclContext.devices[static_cast<size_t>(oclContext.deviceIndex)]);
+    EXPECT_EQ(oclContext.workGroupSize, 256);
+}
+
+TEST_F(OpenCLContextTest, SecondDeviceTakesOverWhenTheFirstRefusesAContext)
+{
+    useFakePlatforms({{"Other Vendor", "OpenCL 1.1 Other", true}}, true);
+    const std::vector<std::string> output = lines(initAndCapture());
+    EXPECT_EQ(oclContext.deviceIndex, 1);
+    // The device line names the first device even though the second is used.
+    EXPECT_NE(std::find(output.begin(), output.end(), "On device: Refusing GPU"), output.end());
+    cl_device_id queueDevice = nullptr;
+    clGetCommandQueueInfo(oclContext.queue.get(), CL_QUEUE_DEVICE, sizeof queueDevice, &queueDevice, nullptr);
+    EXPECT_EQ(queueDevice, oclContext.devices[1]);
+
+    // Builds go to the second device as well.
+    useRunDirectory();
+    ClRef<cl_program> program;
+    oclContext.buildProgram(program, "kernels/seedStreams.cl");
+    cl_build_status status = CL_BUILD_NONE;
+    clGetProgramBuildInfo(program.get(), oclContext.devices[1], CL_PROGRAM_BUILD_STATUS, sizeof status, &status,
+                          nullptr);
+    EXPECT_EQ(status, CL_BUILD_SUCCESS);
+}
+
+TEST_F(OpenCLContextTest, NoPlatformIsFatal)
+{
+    const fs::path out = scratchDir("NoPlatformIsFatal") / "stdout.txt";
+    useFakePlatforms({});
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(out.c_str(), "w", stdout))
+                std::_Exit(9);
+            oclContext.init();
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_NE(readWholeFile(out).find("Critical Error\nThere isn't any OpenCL platform available!\n"),
+              std::string::npos);
+}
+
+TEST_F(OpenCLContextTest, OnlyPlatformsWithoutDevicesIsFatal)
+{
+    const fs::path out = scratchDir("OnlyPlatformsWithoutDevicesIsFatal") / "stdout.txt";
+    useFakePlatforms({{"Mesa", "OpenCL 1.1 Mesa", false}});
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(out.c_str(), "w", stdout))
+                std::_Exit(9);
+            oclContext.init();
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_NE(readWholeFile(out).find("There isn't any OpenCL platform available!"), std::string::npos);
+}
+
+// ---- Kernel builds ------------------------------------------------------------------------------
+
+TEST_F(OpenCLContextTest, BuildWritesHashAndBinarySideFilesAndRewritesThem)
+{
+    const fs::path dir = scratchDir("SideFiles");
+    const char* runDir = std::getenv("TARVEX_RUN_DIR");
+    ASSERT_NE(runDir, nullptr);
+    const std::string source = readWholeFile(std::string(runDir) + "/kernels/seedStreams.cl");
+    ASSERT_FALSE(source.empty());
+    writeFile(dir / "kernels" / "seedStreams.cl", source);
+    writeFile(dir / "kernels" / "empty.cl", "");
+    fs::remove(dir / "kernels" / "seedStreams.clh");
+    fs::remove(dir / "kernels" / "seedStreams.clb");
+    ensureOclContext();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ClRef<cl_program> program;
+        testing::internal::CaptureStdout();
+        oclContext.buildProgram(program, "kernels/seedStreams.cl");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "kernels/seedStreams.cl build succeeded\n");
+
+        const uint32_t hash = hashString(source);
+        const std::string expectedHash = {static_cast<char>(hash & 0xFF), static_cast<char>((hash >> 8) & 0xFF),
+                                          static_cast<char>((hash >> 16) & 0xFF), static_cast<char>(hash >> 24)};
+        EXPECT_EQ(readWholeFile("kernels/seedStreams.clh"), expectedHash);
+
+        size_t size = 0;
+        clGetProgramInfo(program.get(), CL_PROGRAM_BINARY_SIZES, sizeof size, &size, nullptr);
+        std::string binary(size, '\0');
+        unsigned char* pointer = reinterpret_cast<unsigned char*>(binary.data());
+        clGetProgramInfo(program.get(), CL_PROGRAM_BINARIES, sizeof pointer, &pointer, nullptr);
+        EXPECT_GT(size, 0u);
+        EXPECT_EQ(readWholeFile("kernels/seedStreams.clb"), binary);
+
+        // The next build rewrites whatever the side files hold.
+        writeFile("kernels/seedStreams.clh", "stale side file");
+        writeFile("kernels/seedStreams.clb", "stale");
+    }
+
+    // An empty source hashes to 0 and builds as the one zero byte.
+    ClRef<cl_program> empty;
+    oclContext.buildProgram(empty, "kernels/empty.cl");
+    EXPECT_EQ(readWholeFile("kernels/empty.clh"), std::string(4, '\0'));
+    size_t sourceSize = 0;
+    clGetProgramInfo(empty.get(), CL_PROGRAM_SOURCE, 0, nullptr, &sourceSize);
+    EXPECT_EQ(sourceSize, 1u);
+}
+
+TEST_F(OpenCLContextTest, BuildFailureReportsPathAndCompilerLogAndExitsWithOne)
+{
+    const fs::path dir = scratchDir("BuildFailure");
+    writeFile(dir / "kernels" / "broken.cl", "__kernel void Broken(__global float* x) { x[0] = undefinedName; }\n");
+    const fs::path out = dir / "stdout.txt";
+    ensureOclContext();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(out.c_str(), "w", stdout))
+                std::_Exit(9);
+            ClRef<cl_program> program;
+            oclContext.buildProgram(program, "kernels/broken.cl");
+        },
+        testing::ExitedWithCode(1), "");
+    const std::string report = readWholeFile(out);
+    const std::string head = "Critical Error\nkernels/broken.cl build failed:\n";
+    const size_t at = report.find(head);
+    ASSERT_NE(at, std::string::npos) << report;
+    EXPECT_NE(report.find("undefinedName", at + head.size()), std::string::npos) << report;
+    EXPECT_FALSE(fs::exists(dir / "kernels" / "broken.clh"));
+}
+
+TEST_F(OpenCLContextTest, MissingSourceAssertsInThreeLinesAndStopsWithoutExitHandlers)
+{
+    const fs::path dir = scratchDir("MissingSource");
+    const fs::path out = dir / "stdout.txt";
+    const fs::path marker = dir / "exit-handler-ran";
+    fs::remove(marker);
+    ensureOclContext();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    static std::string markerPath;
+    markerPath = marker.string();
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(out.c_str(), "w", stdout))
+                std::_Exit(9);
+            // Stands in for the material files written at exit: it must not run.
+            std::atexit([] { std::ofstream(markerPath) << "ran"; });
+            ClRef<cl_program> program;
+            oclContext.buildProgram(program, "kernels/doesNotExist.cl");
+        },
+        testing::ExitedWithCode(3), "");
+    const std::vector<std::string> report = lines(readWholeFile(out));
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[0], "Assertion failure: file.is_open()");
+    EXPECT_EQ(report[1], "File: OpenCLContext.cpp");
+    ASSERT_EQ(report[2].rfind("Line: ", 0), 0u);
+    EXPECT_GT(std::atoi(report[2].c_str() + 6), 0);
+    EXPECT_FALSE(fs::exists(marker));
+}
