@@ -1,0 +1,225 @@
+#include "render/Texture.h"
+#include "render/Texture3D.h"
+
+#include "RenderGlFixture.h"
+
+#include <ImfRgbaFile.h>
+#include <stb_image_write.h>
+#include <turbojpeg.h>
+
+#include <type_traits>
+
+using rendertest::RenderGlTest;
+using rendertest::readTexture2D;
+using rendertest::textureLevelParameter;
+using rendertest::writeFile;
+
+namespace {
+
+// A 16x16 colour gradient as a JPEG file.
+void writeJpeg(const std::string& path, int width = 16, int height = 16)
+{
+    std::vector<unsigned char> rgb(static_cast<size_t>(width * height * 3));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &rgb[static_cast<size_t>((y * width + x) * 3)];
+            p[0] = static_cast<unsigned char>(200 + x * 3);
+            p[1] = static_cast<unsigned char>(100 + y * 8);
+            p[2] = static_cast<unsigned char>(50 + x * 2 + y);
+        }
+    tjhandle compressor = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(compressor, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0), 0);
+    writeFile(path, std::string(reinterpret_cast<char*>(jpeg), size));
+    tjFree(jpeg);
+    tjDestroy(compressor);
+}
+
+// A one-channel PNG whose pixel i holds value(i).
+template <typename F>
+void writeMask(const std::string& path, int width, int height, F value)
+{
+    std::vector<unsigned char> grey(static_cast<size_t>(width * height));
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<unsigned char>(value(i));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_NE(stbi_write_png(path.c_str(), width, height, 1, grey.data(), width), 0);
+}
+
+}  // namespace
+
+using TextureTest = RenderGlTest;
+
+TEST_F(TextureTest, JpegWithoutMaskIsOpaque)
+{
+    writeJpeg("textures/particle.jpg");
+    Texture texture;
+    EXPECT_EQ(texture.name, "empty");
+    EXPECT_EQ(texture.id, kNoTexture);
+    EXPECT_EQ(texture.slot, -1);
+    texture.load("particle", 2, false, false);
+    EXPECT_EQ(texture.name, "particle");
+    EXPECT_EQ(texture.slot, 2);
+    EXPECT_EQ(logText(), "Texture: particle loaded successfully\n");
+    EXPECT_EQ(textureLevelParameter(texture.id, GL_TEXTURE_WIDTH), 16);
+    const std::vector<unsigned char> pixels = readTexture2D(texture.id, 16, 16);
+    for (size_t i = 0; i < 256; ++i)
+        ASSERT_EQ(pixels[4 * i + 3], 255) << i;
+    // Top row first: pixel (15, 0) is the reddest of the first row, row 15 the greenest.
+    EXPECT_NEAR(pixels[4 * 15 + 0], 245, 4);
+    EXPECT_NEAR(pixels[4 * (15 * 16) + 1], 220, 4);
+    GLint minFilter = 0;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextureTest, MaskPremultipliesWithExactIntegerDivision)
+{
+    // The same image with and without a mask of every value 0..255: each masked colour is the
+    // unmasked one times the mask value, divided by 255 and rounded down.
+    writeJpeg("textures/plain.jpg");
+    std::filesystem::copy_file("textures/plain.jpg", "textures/masked.jpg");
+    writeMask("textures/masked_alpha.png", 16, 16, [](size_t i) { return 255 - i; });
+    Texture plain;
+    plain.load("plain", 0, true, false);
+    Texture masked;
+    masked.load("masked", 0, true, false);
+    const std::vector<unsigned char> p = readTexture2D(plain.id, 16, 16);
+    const std::vector<unsigned char> m = readTexture2D(masked.id, 16, 16);
+    for (size_t i = 0; i < 256; ++i) {
+        const unsigned a = static_cast<unsigned>(255 - i);
+        ASSERT_EQ(m[4 * i + 3], a);
+        for (size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(m[4 * i + c], p[4 * i + c] * a / 255) << "pixel " << i << " channel " << c;
+    }
+    // The worked values: (200, 100, 50) under 128 is (100, 50, 25); 255 keeps it; 0 clears it.
+    EXPECT_EQ(200u * 128 / 255, 100u);
+    EXPECT_EQ(50u * 128 / 255, 25u);
+}
+
+TEST_F(TextureTest, FailuresEndTheProcessWithTheirMessages)
+{
+    writeJpeg("textures/wide.jpg");
+    writeMask("textures/wide_alpha.png", 15, 16, [](size_t) { return 9; });
+    writeFile("textures/broken.jpg", "not a jpeg at all");
+    writeJpeg("textures/badmask.jpg");
+    writeFile("textures/badmask_alpha.png", "not a png");
+    EXPECT_FATAL(Texture().load("wide", 0, false, false), "Wrong alpha image dimensions");
+    EXPECT_FATAL(Texture().load("nothing", 0, false, false), "Can't open texture image: textures/nothing.jpg");
+    EXPECT_FATAL_STARTING(Texture().load("broken", 0, false, false), "Can't decode texture image: textures/broken.jpg (");
+    EXPECT_FATAL_STARTING(Texture().load("badmask", 0, false, false),
+                          "Can't decode alpha image: textures/badmask_alpha.png (");
+    EXPECT_FATAL_STARTING(Texture().load("none.exr", 0, false, false), "Cannot read image file \"textures/lightmaps/none.exr\". No such file or directory.");
+}
+
+TEST_F(TextureTest, ExrLightmapFromItsDataWindow)
+{
+    // A 4x3 data window at (3, 5) inside a 10x10 display window; pixel (x, y) of the window holds
+    // (x, y, 0.5, 1) counted from the window's corner. "texrock" names an EXR file too.
+    const Imath::Box2i display(Imath::V2i(0, 0), Imath::V2i(9, 9));
+    const Imath::Box2i window(Imath::V2i(3, 5), Imath::V2i(6, 7));
+    std::vector<Imf::Rgba> pixels(12);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels[static_cast<size_t>(y * 4 + x)] = Imf::Rgba(static_cast<float>(x), static_cast<float>(y), 0.5f, 1.0f);
+    std::filesystem::create_directories("textures/lightmaps");
+    {
+        Imf::RgbaOutputFile file("textures/lightmaps/texrock", display, window, Imf::WRITE_RGBA);
+        file.setFrameBuffer(pixels.data() - 3 - 5 * 4, 1, 4);
+        file.writePixels(3);
+    }
+    Texture texture;
+    texture.load("texrock", 0, false, false);
+    EXPECT_EQ(textureLevelParameter(texture.id, GL_TEXTURE_WIDTH), 4);
+    EXPECT_EQ(textureLevelParameter(texture.id, GL_TEXTURE_HEIGHT), 3);
+    EXPECT_EQ(textureLevelParameter(texture.id, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA16F);
+    std::vector<float> read(48);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, read.data());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const float* p = &read[static_cast<size_t>((y * 4 + x) * 4)];
+            EXPECT_EQ(p[0], static_cast<float>(x));
+            EXPECT_EQ(p[1], static_cast<float>(y));
+            EXPECT_EQ(p[2], 0.5f);
+        }
+    EXPECT_EQ(logText(), "Texture: texrock loaded successfully\n");
+}
+
+TEST_F(TextureTest, OwnershipMovesAndIsNeverShared)
+{
+    static_assert(!std::is_copy_constructible_v<Texture> && !std::is_copy_assignable_v<Texture>);
+    writeJpeg("textures/own.jpg");
+    GLuint id = 0;
+    {
+        std::vector<Texture> textures(1);
+        textures[0].load("own", 0, false, false);
+        id = textures[0].id;
+        Texture moved(std::move(textures[0]));
+        EXPECT_EQ(textures[0].id, kNoTexture);
+        EXPECT_EQ(moved.id, id);
+        Texture assigned;
+        assigned = std::move(moved);
+        EXPECT_EQ(moved.id, kNoTexture);
+        EXPECT_TRUE(glIsTexture(id));
+    }
+    EXPECT_FALSE(glIsTexture(id));
+
+    Texture a, b;
+    writeJpeg("textures/other.jpg");
+    a.load("own", 0, false, false);
+    b.load("other", 0, false, false);
+    const GLuint ids[2] = {a.id, b.id};
+    Texture range[2];
+    range[0] = std::move(a);
+    range[1] = std::move(b);
+    destroyTextureRange(range, range + 2);
+    EXPECT_EQ(range[0].id, kNoTexture);
+    EXPECT_FALSE(glIsTexture(ids[0]));
+    EXPECT_FALSE(glIsTexture(ids[1]));
+}
+
+TEST_F(TextureTest, LookupStripVoxels)
+{
+    std::vector<unsigned char> strip(256 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int column = 0; column < 256; ++column) {
+            unsigned char* p = &strip[static_cast<size_t>((y * 256 + column) * 4)];
+            p[0] = static_cast<unsigned char>((column % 16) * 16);
+            p[1] = static_cast<unsigned char>(y * 16);
+            p[2] = static_cast<unsigned char>((column / 16) * 16);
+            p[3] = 77;
+        }
+    std::filesystem::create_directories("textures");
+    ASSERT_NE(stbi_write_png("textures/lut.png", 256, 16, 4, strip.data(), 256 * 4), 0);
+    Texture3D lut{0};
+    Texture3D::load(lut, "lut.png");
+    std::vector<unsigned char> voxels(16 * 16 * 16 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_3D, 0, GL_RGB, GL_UNSIGNED_BYTE, voxels.data());
+    for (int z = 0; z < 16; ++z)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const unsigned char* v = &voxels[static_cast<size_t>(((z * 16 + y) * 16 + x) * 3)];
+                ASSERT_EQ(v[0], x * 16);
+                ASSERT_EQ(v[1], y * 16);
+                ASSERT_EQ(v[2], z * 16);
+            }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_3D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), lut.id);
+
+    ASSERT_NE(stbi_write_png("textures/short.png", 256, 15, 4, strip.data(), 256 * 4), 0);
+    ASSERT_NE(stbi_write_png("textures/grey.png", 256, 16, 1, strip.data(), 256), 0);
+    writeFile("textures/junk.png", "junk");
+    Texture3D t{0};
+    EXPECT_FATAL(Texture3D::load(t, "none.png"), "Unable to load Texture3D: textures/none.png from disk");
+    EXPECT_FATAL_STARTING(Texture3D::load(t, "junk.png"), "Unable to decode Texture3D: textures/junk.png (");
+    EXPECT_FATAL(Texture3D::load(t, "short.png"),
+                 "Unable to use Texture3D: textures/short.png is 256x15 with 4 channels; a look-up strip needs 256x16 with at least 3");
+    EXPECT_FATAL(Texture3D::load(t, "grey.png"),
+                 "Unable to use Texture3D: textures/grey.png is 256x16 with 1 channels; a look-up strip needs 256x16 with at least 3");
+}
