@@ -1,0 +1,193 @@
+// Materials: defaults, channels and texture names, the material file, the tweak-bar entries.
+#include "scene/Material.h"
+#include "scene/MaterialFile.h"
+#include "scene/Mesh.h"
+
+#include "core/TweakBar.h"
+#include "MeshFixtures.h"
+#include "SceneTestSupport.h"
+
+#include <cstring>
+
+using scenetest::SceneTest;
+using scenetest::addQuadNode;
+using scenetest::animatedScene;
+
+namespace {
+
+const std::string kNull = "null";
+
+float fromBits(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// Every field of the record, in file order.
+std::vector<float> fields(const Material& m)
+{
+    return {m.diffuse, m.specular.x, m.specular.y, m.specular.z, m.specularReserved, m.shininess, m.dgA,
+            m.dgB, m.dgC, m.dgD, m.edgeWidth, m.edgeOverhang, m.creaseThreshold, m.renderSilhouettes};
+}
+
+}  // namespace
+
+TEST(MaterialTest, Defaults)
+{
+    const Material m;
+    EXPECT_EQ(m.name, "default");
+    ASSERT_EQ(m.textures.size(), 4u);
+    for (const Texture& t : m.textures) {
+        EXPECT_EQ(t.name, "empty");
+        EXPECT_EQ(t.id, kNoTexture);
+        EXPECT_EQ(t.slot, -1);
+    }
+    EXPECT_EQ(fields(m), (std::vector<float>{1.0f, 0, 0, 0, 0, 0, 0.2f, 0.4f, 0.6f, 0.8f, 0.001f, 0.01f, 0.6f, 0}));
+}
+
+TEST(MaterialTest, TextureNamesFromFileNames)
+{
+    const struct {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"C:\\maps\\wall.jpg", "wall"},
+        {"textures/wall.jpg", "wall"},
+        {"lm/building_lm.exr", "building_lm.exr"},
+        {"shadow.exr.png", "shadow.exr.png"},   // "exr" anywhere keeps the whole name
+        {"exr/wall.jpg", "wall.jpg"},           // directories included
+        {"maps.v2/wall", "wall"},               // no dot after the last separator
+        {"wall", "wall"},
+        {"a/b\\c.jpg", "b\\c"},                 // a slash is preferred to a backslash
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(textureNameFromFile(test.file), test.name) << test.file;
+}
+
+TEST_F(SceneTest, ChannelsWithTexturesAreLoggedAndOnlyRequestedOnesLoad)
+{
+    FbxScene scene = animatedScene();
+    const int node = addQuadNode(scene, "quad", 0, {"first", "second"});
+    fbxAddFileTexture(scene, 0, "EmissiveColor", "lm/quad_lm.exr");
+    fbxAddFileTexture(scene, 0, "DiffuseColor", "C:\\maps\\wall.jpg");
+    fbxAddFileTexture(scene, 0, "DiffuseColor", "C:\\maps\\wall2.jpg");  // two sources are allowed
+    (void)node;
+    Mesh mesh;
+    mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
+    EXPECT_NE(logText().find("Loaded textures: DiffuseColorEmissiveColor\nLoaded textures: \n"), std::string::npos)
+        << logText();
+    EXPECT_EQ(mesh.materials[0].name, "first");
+    EXPECT_EQ(mesh.materials[1].name, "second");
+    EXPECT_EQ(mesh.materials[0].textures[0].id, kNoTexture);
+    EXPECT_EQ(mesh.materials[0].textures[1].id, kNoTexture);
+}
+
+TEST_F(SceneTest, MaterialFileWrittenAtExitReadsBackEqual)
+{
+    std::filesystem::create_directory("materials");
+    FbxScene scene = animatedScene();
+    addQuadNode(scene, "quad", 0, {"a", "b"});
+    {
+        Mesh mesh;
+        mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
+    }
+    // Defaults hold no 0x0A byte: two plain records.
+    EXPECT_EQ(scenetest::readFile("materials/quad.material").size(), 112u);
+    std::vector<float> edited;
+    {
+        Mesh mesh;
+        mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
+        EXPECT_EQ(fields(mesh.materials[1]), fields(Material()));
+        mesh.materials[1].shininess = 12.5f;
+        mesh.materials[1].specular = {0.25f, 0.5f, 1.0f};
+        mesh.materials[1].specularReserved = 3.0f;
+        mesh.materials[0].edgeWidth = fromBits(0x3A0A0A0Au);  // three 0x0A bytes
+        edited = fields(mesh.materials[0]);
+        const std::vector<float> second = fields(mesh.materials[1]);
+        edited.insert(edited.end(), second.begin(), second.end());
+    }
+    const std::string stored = scenetest::readFile("materials/quad.material");
+    EXPECT_EQ(stored.size(), 115u);
+    EXPECT_EQ(stored.substr(40, 7), std::string("\x0d\x0a\x0d\x0a\x0d\x0a\x3a", 7));
+    Mesh mesh;
+    mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
+    std::vector<float> read = fields(mesh.materials[0]);
+    const std::vector<float> second = fields(mesh.materials[1]);
+    read.insert(read.end(), second.begin(), second.end());
+    EXPECT_EQ(read, edited);
+}
+
+TEST(MaterialFileTest, ShortAndLongFilesFillWhatTheyHold)
+{
+    std::vector<Material> materials(2);
+    std::string bytes;
+    for (int f = 0; f < 15; ++f) {
+        const float value = static_cast<float>(f + 1);
+        bytes.append(reinterpret_cast<const char*>(&value), 4);
+    }
+    // 60 bytes: the first material fully, the second's diffuse factor only.
+    unpackMaterialRecords(bytes, materials);
+    EXPECT_EQ(fields(materials[0]), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    EXPECT_EQ(materials[1].diffuse, 15.0f);
+    EXPECT_EQ(materials[1].dgA, 0.2f);
+
+    // Two bytes replace the low half of the first float only.
+    std::vector<Material> partial(1);
+    unpackMaterialRecords(std::string("\x12\x34", 2), partial);
+    EXPECT_EQ(partial[0].diffuse, fromBits(0x3F803412u));  // 1.0f is 0x3F800000
+    EXPECT_EQ(partial[0].specular.x, 0.0f);
+
+    // Bytes beyond the last material are ignored; packing gives the same records back.
+    std::vector<Material> one(1);
+    unpackMaterialRecords(bytes, one);
+    EXPECT_EQ(packMaterialRecords(one), bytes.substr(0, 56));
+    EXPECT_EQ(packMaterialRecords(materials).size(), 112u);
+}
+
+TEST_F(SceneTest, UnloadedMeshWritesAnEmptyFileAndMissingFolderIsSilent)
+{
+    {
+        Mesh unloaded;
+    }
+    EXPECT_FALSE(std::filesystem::exists("materials/.material"));  // no folder: nothing, no message
+    std::filesystem::create_directory("materials");
+    {
+        Mesh unloaded;
+    }
+    EXPECT_TRUE(std::filesystem::exists("materials/.material"));
+    EXPECT_EQ(scenetest::readFile("materials/.material"), "");
+}
+
+TEST_F(SceneTest, TweakBarShowsTheSelectedMaterial)
+{
+    FbxScene scene = animatedScene();
+    addQuadNode(scene, "quad", 0, {"a", "b", "c"});
+    Mesh mesh;
+    mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
+    TwBar* bar = TwNewBar("Model Tweak Bar");
+    mesh.updateTweakBar(bar);
+    const char* names[] = {"quadl", "quads", "quadd", "quadsp", "quadsh", "quadew", "quadeo", "quaddga",
+                           "quaddgb", "quaddgc", "quaddgd", "quadct", "quadrs", "quadse"};
+    ASSERT_EQ(bar->entries.size(), 14u);
+    for (size_t i = 0; i < 14; ++i)
+        EXPECT_EQ(bar->entries[i].name, names[i]);
+    EXPECT_EQ(bar->entries[0].def, "label='quad - a(3)'");
+    EXPECT_EQ(bar->entries[1].value, &mesh.selectedMaterial);
+    EXPECT_EQ(bar->entries[1].type, TW_TYPE_UINT32);
+    EXPECT_EQ(bar->entries[3].type, TW_TYPE_COLOR3F);
+    EXPECT_EQ(bar->entries[3].value, &mesh.materials[0].specular);
+    EXPECT_EQ(bar->entries[11].def, "label = 'Crease threshold' step=0.01 min=-0.01 max=3.15");
+    EXPECT_EQ(bar->entries[13].kind, TW_ENTRY_SEPARATOR);
+    // Nothing changes while the selection stays.
+    mesh.updateTweakBar(bar);
+    EXPECT_EQ(bar->entries.size(), 14u);
+    // Beyond the last material: the last one is shown and the number set back.
+    mesh.selectedMaterial = 9;
+    mesh.updateTweakBar(bar);
+    EXPECT_EQ(mesh.selectedMaterial, 2u);
+    EXPECT_EQ(mesh.shownMaterial, 2u);
+    ASSERT_EQ(bar->entries.size(), 14u);
+    EXPECT_EQ(bar->entries[0].def, "label='quad - c(3)'");
+    EXPECT_EQ(twFindEntry(bar, "quadd")->value, &mesh.materials[2].diffuse);
+}
