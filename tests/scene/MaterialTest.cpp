@@ -92,8 +92,10 @@ TEST_F(SceneTest, MaterialFileWrittenAtExitReadsBackEqual)
         Mesh mesh;
         mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
     }
-    // Defaults hold no 0x0A byte: two plain records.
-    EXPECT_EQ(scenetest::readFile("materials/quad.material").size(), 112u);
+    // Two records of 56 bytes; the default edge overhang 0.01f (0x3C23D70A) stores one extra CR.
+    const std::string defaults = scenetest::readFile("materials/quad.material");
+    EXPECT_EQ(defaults.size(), 114u);
+    EXPECT_EQ(defaults.substr(44, 5), std::string("\x0d\x0a\xd7\x23\x3c", 5));
     std::vector<float> edited;
     {
         Mesh mesh;
@@ -108,7 +110,7 @@ TEST_F(SceneTest, MaterialFileWrittenAtExitReadsBackEqual)
         edited.insert(edited.end(), second.begin(), second.end());
     }
     const std::string stored = scenetest::readFile("materials/quad.material");
-    EXPECT_EQ(stored.size(), 115u);
+    EXPECT_EQ(stored.size(), 117u);
     EXPECT_EQ(stored.substr(40, 7), std::string("\x0d\x0a\x0d\x0a\x0d\x0a\x3a", 7));
     Mesh mesh;
     mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
