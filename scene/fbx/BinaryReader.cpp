@@ -211,13 +211,20 @@ bool fbxReadBinary(std::string_view bytes, FbxRecord& root, std::string& error)
     Parser p;
     p.bytes = bytes;
     p.wide = version >= 7500;
-    // Top-level records run to an all-zero header; the footer after it is not needed.
-    while (bytes.size() - p.pos >= p.headerSize() && !p.atNullRecord(bytes.size())) {
-        if (!p.record(root.children.emplace_back(), bytes.size(), 0)) {
-            error = p.error;
-            root = FbxRecord();
-            return false;
+    // Top-level records run to an all-zero header, which every writer puts there: without it the
+    // file was cut short. The footer after it is not needed.
+    while (!p.atNullRecord(bytes.size())) {
+        if (bytes.size() - p.pos < p.headerSize()) {
+            p.fail("truncated: no end-of-file record");
+            break;
         }
+        if (!p.record(root.children.emplace_back(), bytes.size(), 0))
+            break;
+    }
+    if (!p.error.empty()) {
+        error = p.error;
+        root = FbxRecord();
+        return false;
     }
     if (root.children.empty()) {
         error = "fbx: binary FBX file without records";
