@@ -1,6 +1,6 @@
 // Affector kernels: each works on the particles from its range's offset up to rangeEnd
 // (exclusive); an index at or past the segment's end stands for that index minus the segment's
-// size. Arguments: positions, velocities, data, forces, value, a, b, rangeEnd, segmentEnd,
+// size (once: a range longer than its segment does not write past it). Arguments: positions, velocities, data, forces, value, a, b, rangeEnd, segmentEnd,
 // segmentSize. Streams as in the update program: positions (xyz, w brightness), data (x life left,
 // y state 0 resting / 1 moving, z age, w life span), forces (xyz acceleration).
 
@@ -20,7 +20,9 @@ float hash01(uint a, uint b)
     int gid = get_global_id(0);                                 \
     if (gid >= rangeEnd)                                        \
         return;                                                 \
-    int i = gid >= segmentEnd ? gid - segmentSize : gid;
+    int i = gid >= segmentEnd ? gid - segmentSize : gid;       \
+    if (i < 0 || i >= segmentEnd)                               \
+        return;
 
 // Adds a force that grows linearly with age: a.xyz + b.xyz * age.
 __kernel void LinearForce(__global float4* positions, __global float4* velocities, __global float4* data,

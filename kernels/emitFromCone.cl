@@ -31,6 +31,8 @@ __kernel void EmitFromCone(__global float4* positions, __global float4* velociti
     if (gid >= batchEnd)
         return;
     int i = gid >= segmentEnd ? gid - segmentSize : gid;
+    if (i < 0 || i >= segmentEnd)  // a batch longer than its segment wraps once, never past the end
+        return;
 
     uint state = seeds[i];
     if (state == 0u)

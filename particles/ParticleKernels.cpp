@@ -1,7 +1,10 @@
 #include "particles/ParticleKernels.h"
 
 #include "core/StaticOrder.h"
+#include "particles/GlClSharing.h"
 #include "particles/OpenCLContext.h"
+
+#include <GL/glew.h>
 
 // Built before oclContext and destroyed after it; the runtime keeps the context alive for them.
 ClRef<cl_program> updateProgram STATIC_ORDER(kStaticParticleHandles);
@@ -43,4 +46,23 @@ void waitAndReleaseEvent(cl_event event)
             break;
     }
     clReleaseEvent(event);
+}
+
+void acquireSharedPositions(cl_mem positions)
+{
+    glFinish();
+    cl_event event = nullptr;
+    if (enqueueAcquireGlBuffer(oclContext.queue.get(), positions, &event) != CL_SUCCESS)
+        event = nullptr;
+    clFlush(oclContext.queue.get());
+    waitAndReleaseEvent(event);
+}
+
+void releaseSharedPositions(cl_mem positions)
+{
+    cl_event event = nullptr;
+    if (enqueueReleaseGlBuffer(oclContext.queue.get(), positions, &event) != CL_SUCCESS)
+        event = nullptr;
+    clFlush(oclContext.queue.get());
+    waitAndReleaseEvent(event);
 }

@@ -30,3 +30,10 @@ size_t globalSizeFor(int count);
 // Waits until the command of `event` has completed or failed, then releases the event. A null
 // event (a command that could not be enqueued) returns at once.
 void waitAndReleaseEvent(cl_event event);
+
+// The waited hand-over of a shared run: finishes GL, acquires `positions` for OpenCL, flushes and
+// waits until the acquire has completed.
+void acquireSharedPositions(cl_mem positions);
+
+// The waited hand-back of a shared run: releases `positions` to GL, flushes and waits.
+void releaseSharedPositions(cl_mem positions);

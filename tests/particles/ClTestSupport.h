@@ -12,3 +12,11 @@ void ensureOclContext();
 
 // Everything the file at path holds.
 std::string readWholeFile(const std::string& path);
+
+// Makes an empty scratch folder for one test under the build tree with kernels/ (a copy of the
+// program's kernel sources), shaders/ holding the sprite shader "testSprite" (position xyz to clip
+// space, brightness w as grey) and textures/ holding "testSprite.jpg"; changes into it and returns it.
+std::string enterParticleScratch(const std::string& name);
+
+// Writes text to path, replacing the file.
+void writeWholeFile(const std::string& path, const std::string& text);

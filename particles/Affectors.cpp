@@ -1,0 +1,12 @@
+#include "particles/Affectors.h"
+
+#include "particles/OpenCLContext.h"
+#include "particles/ParticleKernels.h"
+
+void createAffectorKernel(const std::string& kernelName, ClRef<cl_kernel>& kernel)
+{
+    if (!affectorsProgram)
+        oclContext.buildProgram(affectorsProgram, "kernels/affectors.cl");
+    kernel.reset(clCreateKernel(affectorsProgram.get(), kernelName.c_str(), &oclContext.err));
+    OCL_ASSERT(oclContext.err == CL_SUCCESS);
+}
