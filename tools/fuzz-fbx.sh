@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fuzzes the FBX reader for a bounded time (default 60 s) with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, starting from a seed corpus of our own files.
+# Usage: tools/fuzz-fbx.sh [SECONDS]   (needs clang and libclang-rt-14-dev)
+# Builds in build-fuzz/; a crash leaves its input in build-fuzz/fuzz-artifacts/ and fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARVEX_FUZZ=ON -DTARVEX_SANITIZE=ON > /dev/null
+cmake --build build-fuzz --target fbx_fuzz fbx_fuzz_seeds -j6 > /dev/null
+
+corpus=build-fuzz/fuzz-corpus
+artifacts=build-fuzz/fuzz-artifacts
+mkdir -p "$corpus" "$artifacts"
+build-fuzz/tests/scene/fbx_fuzz_seeds "$corpus"
+
+# -timeout: any single input slower than 10 s is a hang; -rss_limit_mb: memory bounded by the input.
+build-fuzz/tests/scene/fbx_fuzz "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/"
