@@ -149,13 +149,13 @@ public:
     {
         if (depth > kMaxDepth)
             return fail("records nested deeper than " + std::to_string(kMaxDepth));
-        size_t start = pos;
         uint64_t endOffset = 0, valueCount = 0, valueBytes = 0;
         uint8_t nameLength = 0;
         if (!offsetField(endOffset, limit) || !offsetField(valueCount, limit) || !offsetField(valueBytes, limit) ||
             !get(nameLength, limit))
             return false;
-        if (endOffset <= start || endOffset > limit)
+        // The end must lie past this header (so every later "end - pos" is safe) and inside the parent.
+        if (endOffset < pos || endOffset > limit)
             return fail("record end offset " + std::to_string(endOffset) + " outside its parent");
         size_t end = static_cast<size_t>(endOffset);
         if (nameLength > end - pos)

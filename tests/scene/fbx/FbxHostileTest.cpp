@@ -128,6 +128,11 @@ TEST(FbxHostile, HostileBinaryRecords)
     uint32_t far = 0x7fffffff;
     std::memcpy(pastEnd.data() + 27, &far, 4);
     EXPECT_NE(parse(pastEnd).find("outside its parent"), std::string::npos);
+    // An end inside the record's own header (found by the fuzzer).
+    std::string insideHeader = binaryWithRecord("Name", "", 0);
+    uint32_t near = 30;
+    std::memcpy(insideHeader.data() + 27, &near, 4);
+    EXPECT_NE(parse(insideHeader).find("outside its parent"), std::string::npos);
 
     // Nesting deeper than any writer makes.
     FbxRecord root;
