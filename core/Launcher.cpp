@@ -134,17 +134,18 @@ void parseLauncherLine(const std::string& line, LauncherSettings& settings)
 
 int runLauncher()
 {
-    // Numbers are read and written in the "C" locale everywhere (tweak-bar strings, FBX text).
-    gtk_disable_setlocale();
-    g_set_prgname("tarvex");
-    if (!gtk_init_check(nullptr, nullptr))
-        return -1;
-    gdk_set_program_class("Tarvex");
-    static bool registered = false;
-    if (!registered)
+    static bool initialized = false;
+    if (!initialized) {
+        // Numbers are read and written in the "C" locale everywhere (tweak-bar strings, FBX text).
+        gtk_disable_setlocale();
+        g_set_prgname("tarvex");
+        if (!gtk_init_check(nullptr, nullptr))
+            return -1;
+        gdk_set_program_class("Tarvex");
         launcher_register_resource();
-    registered = true;
-    applyStyle();
+        applyStyle();
+        initialized = true;
+    }
 
     GtkBuilder* builder = gtk_builder_new_from_resource("/org/tarvex/launcher/launcher.ui");
     Dialog dialog;
