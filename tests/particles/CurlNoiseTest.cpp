@@ -1,0 +1,136 @@
+// The curl-noise field on PoCL: the noise image is fully written and continuous, ApplyCurl adds a
+// weighted force, and that force field is divergence free (its Jacobian's trace is near zero).
+
+#include "ClTestSupport.h"
+#include "GlTestContext.h"
+#include "particles/CurlNoise.h"
+#include "particles/OpenCLContext.h"
+#include "particles/ParticleKernels.h"
+#include "particles/ParticleSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<Vec4> readForces(const ParticleBuffer& buffer)
+{
+    std::vector<Vec4> values(static_cast<size_t>(buffer.count));
+    clEnqueueReadBuffer(oclContext.queue.get(), buffer.forces.get(), CL_TRUE, 0, values.size() * sizeof(Vec4),
+                        values.data(), 0, nullptr, nullptr);
+    return values;
+}
+
+class CurlNoiseTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GL_CONTEXT();
+        enterParticleScratch(testing::UnitTest::GetInstance()->current_test_info()->name());
+        ensureOclContext();
+        applyCurlProgram.reset(nullptr);
+        applyCurlKernel.reset(nullptr);
+        system.init("testSprite", "testSprite", "null");
+        noise.init();
+        noise.update(0.02f);
+    }
+
+    ParticleSystem system;
+    CurlNoise noise;
+};
+
+}  // namespace
+
+TEST_F(CurlNoiseTest, UpdateWritesEveryTexelWithSharedCornersAndOnlyTheFirstGetsTheKernel)
+{
+    EXPECT_EQ(noise.size, 256);
+    ASSERT_TRUE(noise.noiseKernel);
+    std::vector<unsigned char> texels(256 * 256 * 4, 0);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {256, 256, 1};
+    // Clear to a value the noise never gives, regenerate, and read back.
+    const cl_float4 sentinel{{0, 0, 0, 0}};
+    clEnqueueFillImage(oclContext.queue.get(), noise.image.get(), &sentinel, origin, region, 0, nullptr, nullptr);
+    noise.update(0.0166f);
+    EXPECT_EQ(oclContext.err, CL_SUCCESS);
+    clEnqueueReadImage(oclContext.queue.get(), noise.image.get(), CL_TRUE, origin, region, 0, 0, texels.data(), 0,
+                       nullptr, nullptr);
+    auto at = [&](int x, int y, int channel) { return texels[static_cast<size_t>(((y & 255) * 256 + (x & 255)) * 4 + channel)]; };
+    int unwritten = 0, seams = 0, lo = 255, hi = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            unwritten += at(x, y, 0) == 0 && at(x, y, 1) == 0 && at(x, y, 2) == 0 && at(x, y, 3) == 0;
+            // Corner (x+1, y) of this texel is corner (0, 0) of its right neighbour, and so on,
+            // across the image's edges too: the potential tiles without seams.
+            seams += at(x, y, 1) != at(x + 1, y, 0) || at(x, y, 2) != at(x, y + 1, 0) || at(x, y, 3) != at(x + 1, y + 1, 0);
+            lo = std::min<int>(lo, at(x, y, 0));
+            hi = std::max<int>(hi, at(x, y, 0));
+        }
+    EXPECT_EQ(unwritten, 0);
+    EXPECT_EQ(seams, 0);
+    EXPECT_GT(hi - lo, 100) << "the potential should vary";
+
+    CurlNoise second;
+    second.init();
+    EXPECT_FALSE(second.noiseKernel);
+    EXPECT_TRUE(second.image);
+}
+
+TEST_F(CurlNoiseTest, ForceIsWeightedPerAxisAndDivergenceFree)
+{
+    // Base points scattered over two periods of the field, each with its six neighbours at +-h.
+    constexpr int kPoints = 1000;
+    constexpr float kStep = 0.02f / 32.0f;  // a fiftieth of a texel: few stencils cross a cell edge
+    const int count = static_cast<int>(globalSizeFor(kPoints * 7));
+    system.addBuffer("Curl", count);
+    ParticleBuffer& buffer = system.buffers[0];
+    std::vector<Vec4> positions(static_cast<size_t>(count), Vec4{0, 0, 0, 1});
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-8.0f, 8.0f);
+    for (int i = 0; i < kPoints; ++i) {
+        const Vec4 p{coordinate(random), coordinate(random), coordinate(random), 1};
+        for (int k = 0; k < 7; ++k) {
+            Vec4 q = p;
+            if (k > 0)
+                (&q.x)[(k - 1) / 2] += (k % 2 ? kStep : -kStep);
+            positions[static_cast<size_t>(i * 7 + k)] = q;
+        }
+    }
+    buffer.addSegment(count, positions.data(), nullptr, nullptr);
+
+    system.clearForces(0);
+    system.applyCurl(0, noise, 1.0f, 1.0f, 1.0f, 1.0f);
+    const std::vector<Vec4> unit = readForces(buffer);
+    system.clearForces(0);
+    system.applyCurl(0, noise, 0.05f, 1.0f, 1.0f, 0.3f);
+    const std::vector<Vec4> weighted = readForces(buffer);
+
+    double traceSum = 0, jacobianSum = 0, forceSum = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const Vec4* f = &unit[static_cast<size_t>(i * 7)];
+        std::array<std::array<double, 3>, 3> jacobian{};  // [component][axis]
+        for (int axis = 0; axis < 3; ++axis)
+            for (int c = 0; c < 3; ++c)
+                jacobian[static_cast<size_t>(c)][static_cast<size_t>(axis)] =
+                    ((&f[1 + 2 * axis].x)[c] - (&f[2 + 2 * axis].x)[c]) / (2.0 * kStep);
+        double norm = 0;
+        for (const auto& row : jacobian)
+            for (double e : row)
+                norm += e * e;
+        traceSum += std::abs(jacobian[0][0] + jacobian[1][1] + jacobian[2][2]);
+        jacobianSum += std::sqrt(norm);
+        forceSum += std::sqrt(double(f[0].x) * f[0].x + double(f[0].y) * f[0].y + double(f[0].z) * f[0].z);
+    }
+    EXPECT_GT(forceSum / kPoints, 0.5) << "the field should push";
+    EXPECT_LT(traceSum / jacobianSum, 0.02) << traceSum / jacobianSum << ": mean |div F| against the mean size of F's derivatives";
+
+    for (size_t i = 0; i < 50; ++i) {
+        EXPECT_NEAR(weighted[i].x, 0.05f * unit[i].x, 1e-5f);
+        EXPECT_NEAR(weighted[i].y, 0.05f * unit[i].y, 1e-5f);
+        EXPECT_NEAR(weighted[i].z, 0.015f * unit[i].z, 1e-5f);
+    }
+}
