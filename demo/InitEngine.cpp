@@ -6,6 +6,7 @@
 #include "core/TweakBar.h"
 #include "core/Window.h"
 #include "core/timeline/SyncDevice.h"
+#include "particles/OpenCLContext.h"
 #include "scene/fbx/FbxManager.h"
 
 #include <GL/glew.h>
@@ -43,7 +44,8 @@ void Demo::initEngine()
     // Point sizes written by shaders count in a core context only with this on.
     glEnable(GL_PROGRAM_POINT_SIZE);
 
-    // OpenCL: OpenCLContext::init() goes here, after the GL context is current (particles/).
+    // The OpenCL context shares buffers with the GL context current now.
+    oclContext.init();
 
     engine.currentShader = nullptr;
     engine.nextUniformBlockBinding = 0;

@@ -48,6 +48,9 @@ const std::vector<std::string> kStartLines = {
     "Initializing GLFW",
     "Initializing GLEW",
     "OpenGL setup complete, using OpenGL version: ",
+    "Initializing OpenCL",
+    "OCL Platform",
+    "Using ",
     "Initializing FBX SDK",
     "FBX SDK version ",
     "Initializing AntTweakBar",
@@ -103,7 +106,7 @@ TEST_F(ProgramTest, EnterStartsTheEngineAndPartSevenEndsTheShowAtItsRow)
     for (size_t i = 0; i < kStartLines.size(); ++i)
         EXPECT_GE(positions[i], 0) << "missing or out of order: " << kStartLines[i];
     EXPECT_EQ(lines.front(), "Initializing Tarvex Engine v.0.1");
-    int version = positions[3];
+    int version = positions[3];  // the OpenGL version line
     ASSERT_GE(version, 0);
     EXPECT_TRUE(lines[static_cast<size_t>(version)] != "OpenGL setup complete, using OpenGL version: ");
     // What the log holds, standard output shows too.
