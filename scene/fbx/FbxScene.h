@@ -62,6 +62,7 @@ constexpr int32_t kFbxTangentBreak = 0x00000800;
 constexpr int32_t kFbxTangentClamp = 0x00001000;
 constexpr int32_t kFbxTangentClampProgressive = 0x00004000;
 
+// Three doubles: a position, an angle triple in degrees, a scale or a colour.
 struct FbxDouble3 {
     double x = 0.0, y = 0.0, z = 0.0;
 };
@@ -86,6 +87,7 @@ struct FbxLayerElement {
     std::vector<int32_t> index;       // for index modes; the material indices of a material set
 };
 
+// A polygon mesh (a "Geometry" of class "Mesh").
 struct FbxMesh {
     int64_t id = 0;
     std::string name;
@@ -103,6 +105,7 @@ struct FbxTextureLink {
     int texture = -1;     // index into FbxScene::textures
 };
 
+// A surface material with its channel properties and connected textures.
 struct FbxMaterial {
     int64_t id = 0;
     std::string name;
@@ -111,6 +114,7 @@ struct FbxMaterial {
     std::vector<FbxTextureLink> textures;
 };
 
+// A texture; file textures name their image file.
 struct FbxTexture {
     int64_t id = 0;
     std::string name;
@@ -119,6 +123,7 @@ struct FbxTexture {
     bool isFile = true;            // false for layered textures
 };
 
+// A light attribute with its three properties the scene code reads.
 struct FbxLight {
     int64_t id = 0;
     std::string name;
@@ -128,12 +133,14 @@ struct FbxLight {
     std::vector<FbxProperty> properties;  // the others, as stored
 };
 
+// A camera attribute; its properties as stored.
 struct FbxCamera {
     int64_t id = 0;
     std::string name;
     std::vector<FbxProperty> properties;  // "FieldOfView", "NearPlane", "FarPlane", ...
 };
 
+// A node of the scene tree ("Model").
 struct FbxNode {
     int64_t id = 0;
     std::string name;
@@ -158,6 +165,7 @@ struct FbxAnimKey {
     float tension = 0.0f, continuity = 0.0f, bias = 0.0f;  // TCB tangents
 };
 
+// One animated component: keys in time order and the value without keys.
 struct FbxAnimCurve {
     int64_t id = 0;
     double defaultValue = 0.0;
@@ -175,12 +183,14 @@ struct FbxAnimCurveNode {
     double defaults[3] = {0.0, 0.0, 0.0};
 };
 
+// An animation layer: the curve nodes animated on it.
 struct FbxAnimLayer {
     int64_t id = 0;
     std::string name;
     std::vector<int> curveNodes;
 };
 
+// An animation stack ("take"): its layers and time span.
 struct FbxAnimStack {
     int64_t id = 0;
     std::string name;
@@ -188,6 +198,7 @@ struct FbxAnimStack {
     int64_t start = 0, stop = 0;  // ticks
 };
 
+// A whole scene; node 0 is the root.
 struct FbxScene {
     std::string name;
     std::string comment;          // the document info's "Comment"
