@@ -3,6 +3,7 @@
 #include "scene/fbx/FbxFile.h"
 
 #include <charconv>
+#include <limits>
 
 namespace {
 
@@ -44,7 +45,7 @@ public:
     static bool isWordChar(char c)
     {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '|' ||
-               c == '-' || c == '+' || c == '.';
+               c == '-' || c == '+' || c == '.' || c == '#';
     }
 
     std::string_view word()
@@ -84,6 +85,16 @@ public:
         if (dec == std::errc() && dend == digits.data() + digits.size()) {
             v.type = 'D';
             v.real = d;
+            return v;
+        }
+        // Windows C runtimes spelled infinities and NaNs "1.#INF", "-1.#IND", "1.#QNAN".
+        if (size_t hash = w.find(".#"); hash != std::string_view::npos && hash > 0) {
+            std::string_view what = w.substr(hash + 2);
+            v.type = 'D';
+            if (what.substr(0, 3) == "INF")
+                v.real = w[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            else
+                v.real = std::numeric_limits<double>::quiet_NaN();
             return v;
         }
         v.type = 'S';

@@ -264,3 +264,22 @@ TEST(FbxReader, AsciiSceneWithTemplatesAndGroupedKeys)
     EXPECT_DOUBLE_EQ(fbxKeyRightDerivative(*ry, 1), 15.0);  // automatic: (30 - 0) / 2 s
     EXPECT_DOUBLE_EQ(fbxKeyRightDerivative(*ry, 2), -4.0);  // user tangent from the second group
 }
+
+TEST(FbxReader, AsciiNumbersAsOtherRuntimesSpellThem)
+{
+    FbxRecord root;
+    std::string error;
+    ASSERT_TRUE(fbxReadAscii("A: 1.#INF, -1.#IND, +2.5e-1, -7, Y\nB: *4 {\n a: 1,-1.#INF,\n; comment\n 3 }\n", root, error)) << error;
+    ASSERT_EQ(root.children.size(), 2u);
+    const FbxRecord& a = root.children[0];
+    ASSERT_EQ(a.values.size(), 5u);
+    EXPECT_TRUE(std::isinf(fbxNumber(a, 0)) && fbxNumber(a, 0) > 0);
+    EXPECT_TRUE(std::isnan(fbxNumber(a, 1)));
+    EXPECT_EQ(fbxNumber(a, 2), 0.25);
+    EXPECT_EQ(fbxInteger(a, 3), -7);
+    EXPECT_EQ(fbxText(a, 4), "Y");
+    std::vector<double> b = fbxDoubles(root, "B");
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_TRUE(std::isinf(b[1]) && b[1] < 0);
+    EXPECT_EQ(b[2], 3.0);
+}
