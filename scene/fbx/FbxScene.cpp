@@ -172,7 +172,9 @@ namespace {
 
 double slopeBetween(const FbxAnimCurve& curve, size_t a, size_t b)
 {
-    double dt = static_cast<double>(curve.keys[b].time - curve.keys[a].time) / static_cast<double>(kFbxTicksPerSecond);
+    // Times come from the file: subtract as doubles, since their int64 difference may overflow.
+    double dt = (static_cast<double>(curve.keys[b].time) - static_cast<double>(curve.keys[a].time)) /
+                static_cast<double>(kFbxTicksPerSecond);
     if (!(dt > 0.0))
         return 0.0;
     return (static_cast<double>(curve.keys[b].value) - static_cast<double>(curve.keys[a].value)) / dt;

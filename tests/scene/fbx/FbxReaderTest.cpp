@@ -224,6 +224,12 @@ TEST(FbxReader, KeyDerivativesByKind)
         EXPECT_DOUBLE_EQ(fbxKeyRightDerivative(c, c2.key), c2.derivative);
     }
     EXPECT_DOUBLE_EQ(fbxKeyTimeSeconds(c, 4), 4.0);
+    // Times at the ends of the int64 range (found by the fuzzer): no overflow, a finite slope.
+    FbxAnimCurve extreme;
+    extreme.keys = {key(0, 0, kFbxKeyLinear), key(1, 1, kFbxKeyLinear)};
+    extreme.keys[0].time = INT64_MIN;
+    extreme.keys[1].time = INT64_MAX;
+    EXPECT_TRUE(std::isfinite(fbxKeyRightDerivative(extreme, 0)));
     EXPECT_EQ(fbxKeyRightDerivative(c, 99), 0.0);
 }
 
