@@ -7,16 +7,18 @@
 
 #define TEXELS_PER_UNIT 32.0f
 
-__constant sampler_t texelSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
+#define IMAGE_MASK 255  // the image is 256 x 256: texel coordinates wrap by masking
+
+__constant sampler_t texelSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_NONE | CLK_FILTER_NEAREST;
 
 // (dN/du, dN/dv) per unit of particle space at texel coordinates uv.
 float2 potentialGradient(__read_only image2d_t noise, float2 uv)
 {
     float2 cell = floor(uv);
     float2 f = uv - cell;
-    float2 size = (float2)((float)get_image_width(noise), (float)get_image_height(noise));
-    float2 wrapped = cell - size * floor(cell / size);
-    float4 c = read_imagef(noise, texelSampler, convert_int2(wrapped));  // corners 00, 10, 01, 11
+    // Saturating conversion keeps huge or NaN positions in range (NaN gives 0); the mask wraps.
+    int2 texel = convert_int2_sat(cell) & IMAGE_MASK;
+    float4 c = read_imagef(noise, texelSampler, texel);  // corners 00, 10, 01, 11
     float du = mix(c.y - c.x, c.w - c.z, f.y);
     float dv = mix(c.z - c.x, c.w - c.y, f.x);
     return (float2)(du, dv) * (2.0f * TEXELS_PER_UNIT);  // the image holds N / 2 + 1 / 2

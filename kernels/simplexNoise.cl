@@ -16,7 +16,7 @@ uint pcgHash(uint v)
 
 uint latticeHash(int4 c)
 {
-    return pcgHash((uint)c.x ^ pcgHash((uint)c.y ^ pcgHash((uint)c.z ^ pcgHash((uint)c.w))));
+    return pcgHash((uint)c.x * 73856093u ^ (uint)c.y * 19349663u ^ (uint)c.z * 83492791u ^ (uint)c.w * 2654435761u);
 }
 
 // One of the 32 edge gradients of the 4-D hypercube, dotted with p.

@@ -160,7 +160,11 @@ cl_int enqueueAcquireGlBuffer(cl_command_queue queue, cl_mem buffer, cl_event* e
     case GlClSharing::KhrGlSharing:
         return clEnqueueAcquireGLObjects(queue, 1, &buffer, 0, nullptr, event);
     case GlClSharing::ZeroCopy:
-        return enqueueMarker(queue, event);
+        // GL has finished (the caller's glFinish) and OpenCL works in the same memory: nothing to
+        // enqueue or wait for.
+        if (event)
+            *event = nullptr;
+        return CL_SUCCESS;
     case GlClSharing::CopyThrough: {
         glBindBuffer(GL_COPY_READ_BUFFER, entry.vbo);
         void* memory = glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(entry.bytes), GL_MAP_READ_BIT);
@@ -188,10 +192,11 @@ cl_int enqueueReleaseGlBuffer(cl_command_queue queue, cl_mem buffer, cl_event* e
     case GlClSharing::KhrGlSharing:
         return clEnqueueReleaseGLObjects(queue, 1, &buffer, 0, nullptr, event);
     case GlClSharing::ZeroCopy:
-        // GL reads the same memory and has no way to wait for OpenCL: finish before handing back.
-        if (!event)
-            return clFinish(queue);
-        return enqueueMarker(queue, event);
+        // GL reads the same memory and has no way to wait for OpenCL: the queue is finished here,
+        // so the hand-back is complete on return.
+        if (event)
+            *event = nullptr;
+        return clFinish(queue);
     case GlClSharing::CopyThrough: {
         glBindBuffer(GL_COPY_WRITE_BUFFER, entry.vbo);
         void* memory = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(entry.bytes),

@@ -44,10 +44,12 @@ void setGlClSharing(GlClSharing sharing);
 cl_mem createSharedGlBuffer(cl_context context, size_t bytes, const void* initial, unsigned int* vbo,
                             cl_int* status);
 
-// Hands the buffer to OpenCL; when `event` is given it receives an event that completes with it.
+// Hands the buffer to OpenCL; when `event` is given it receives an event that completes with it,
+// or null when the hand-over is already complete.
 cl_int enqueueAcquireGlBuffer(cl_command_queue queue, cl_mem buffer, cl_event* event);
 
 // Hands the buffer back to OpenGL; when `event` is given it receives an event that completes with
-// it. Without an event the GL side may use the buffer once the queue has been flushed (the ways
-// that share memory without the extension finish the queue here to make that hold).
+// it, or null when the hand-back is already complete. Without an event GL may use the buffer once
+// the queue has been flushed (the ways without the extension finish the queue here to make that
+// hold).
 cl_int enqueueReleaseGlBuffer(cl_command_queue queue, cl_mem buffer, cl_event* event);
