@@ -5,6 +5,7 @@
 
 #include "tools/content/FileOutput.h"
 #include "tools/content/ShowMusic.h"
+#include "tools/content/ShowScenes.h"
 #include "tools/content/ShowTextures.h"
 #include "tools/content/ShowTimeline.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     bool ok = makeFolders(runDir + "/materials") || reportFailure("cannot create materials/");
     ok = ok && writeTracks(runDir, showTracks());
     ok = ok && writeShowTextures(runDir);
+    ok = ok && writeShowScenes(runDir);
     std::vector<unsigned char> mp3;
     ok = ok && (encodeMp3(composeShowMusic(), 256, mp3) || reportFailure("the MP3 encoder failed"));
     ok = ok && writeBinaryFile(runDir + "/snd.mp3", mp3);
