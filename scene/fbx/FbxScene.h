@@ -41,7 +41,6 @@ enum FbxAttributeKind : int {
     kFbxAttrMesh = 1,
     kFbxAttrLight = 2,
     kFbxAttrCamera = 3,
-    kFbxAttrNull = 4,
 };
 
 // Key interpolation codes as the scene code reads them.
