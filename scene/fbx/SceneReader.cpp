@@ -72,37 +72,41 @@ FbxProperty readProperty(const FbxRecord& p)
     return prop;
 }
 
-// Properties of an object over the defaults of its class template (later entries win).
-std::vector<FbxProperty> readProperties(const FbxRecord& object, const std::vector<FbxProperty>* defaults)
+// The object's own properties, in file order. Class templates are not copied into every object
+// (that would grow with objects times template size); values fall back to them on lookup.
+std::vector<FbxProperty> readProperties(const FbxRecord& object)
 {
     std::vector<FbxProperty> out;
-    if (defaults)
-        out = *defaults;
     const FbxRecord* props = fbxChild(object, "Properties70");
     if (!props)
         return out;
-    for (const FbxRecord& p : props->children) {
-        if (p.name != "P" && p.name != "Property")
-            continue;
-        FbxProperty prop = readProperty(p);
-        auto same = std::find_if(out.begin(), out.end(), [&](const FbxProperty& q) { return q.name == prop.name; });
-        if (same != out.end())
-            *same = std::move(prop);
-        else
-            out.push_back(std::move(prop));
-    }
+    for (const FbxRecord& p : props->children)
+        if (p.name == "P" || p.name == "Property")
+            out.push_back(readProperty(p));
     return out;
 }
 
-// Removes the named property and returns its numbers (empty when absent).
-std::vector<double> takeNumbers(std::vector<FbxProperty>& props, std::string_view name)
+// Numbers of the last property of the name, or empty.
+std::vector<double> lastNumbers(const std::vector<FbxProperty>& props, std::string_view name)
 {
-    auto it = std::find_if(props.begin(), props.end(), [&](const FbxProperty& p) { return p.name == name; });
-    if (it == props.end())
-        return {};
-    std::vector<double> n = std::move(it->numbers);
-    props.erase(it);
-    return n;
+    for (auto it = props.rbegin(); it != props.rend(); ++it)
+        if (it->name == name)
+            return it->numbers;
+    return {};
+}
+
+// Removes the named property from the object's own list and returns its numbers (the last entry
+// of that name wins), or the template's when the object has none; empty when neither has it.
+std::vector<double> takeNumbers(std::vector<FbxProperty>& props, std::string_view name,
+                                const std::vector<FbxProperty>* defaults)
+{
+    std::vector<double> n = lastNumbers(props, name);
+    if (!n.empty() || std::any_of(props.begin(), props.end(), [&](const FbxProperty& p) { return p.name == name; })) {
+        props.erase(std::remove_if(props.begin(), props.end(), [&](const FbxProperty& p) { return p.name == name; }),
+                    props.end());
+        return n;
+    }
+    return defaults ? lastNumbers(*defaults, name) : std::vector<double>();
 }
 
 FbxDouble3 toDouble3(const std::vector<double>& n, FbxDouble3 fallback)
@@ -143,7 +147,7 @@ public:
             if (type.name == "ObjectType")
                 for (const FbxRecord& t : type.children)
                     if (t.name == "PropertyTemplate")
-                        templates[fbxText(t, 0)] = readProperties(t, nullptr);
+                        templates[fbxText(t, 0)] = readProperties(t);
     }
 
     void readComment(const FbxRecord& root)
@@ -158,7 +162,7 @@ public:
             scene.comment = fbxChildText(*meta, "Comment");
             return;
         }
-        std::vector<FbxProperty> props = readProperties(*info, nullptr);
+        std::vector<FbxProperty> props = readProperties(*info);
         if (const FbxProperty* c = fbxFindProperty(props, "Comment"))
             scene.comment = c->text;
     }
@@ -315,10 +319,11 @@ public:
             FbxNode& n = scene.nodes.emplace_back();
             n.id = id;
             n.name = name;
-            n.properties = readProperties(r, templateOf("FbxNode"));
-            n.translation = toDouble3(takeNumbers(n.properties, "Lcl Translation"), {});
-            n.rotation = toDouble3(takeNumbers(n.properties, "Lcl Rotation"), {});
-            n.scaling = toDouble3(takeNumbers(n.properties, "Lcl Scaling"), {1.0, 1.0, 1.0});
+            n.properties = readProperties(r);
+            const std::vector<FbxProperty>* defaults = templateOf("FbxNode");
+            n.translation = toDouble3(takeNumbers(n.properties, "Lcl Translation", defaults), {});
+            n.rotation = toDouble3(takeNumbers(n.properties, "Lcl Rotation", defaults), {});
+            n.scaling = toDouble3(takeNumbers(n.properties, "Lcl Scaling", defaults), {1.0, 1.0, 1.0});
             objects[id] = {Kind::Node, static_cast<int>(scene.nodes.size() - 1)};
         } else if (r.name == "Geometry" && sub == "Mesh") {
             if (!readMesh(r, id, scene.meshes.emplace_back()))
@@ -328,18 +333,19 @@ public:
             FbxLight& l = scene.lights.emplace_back();
             l.id = id;
             l.name = name;
-            l.properties = readProperties(r, templateOf("FbxLight"));
-            std::vector<double> type = takeNumbers(l.properties, "LightType");
+            l.properties = readProperties(r);
+            const std::vector<FbxProperty>* defaults = templateOf("FbxLight");
+            std::vector<double> type = takeNumbers(l.properties, "LightType", defaults);
             l.lightType = type.empty() ? 0 : static_cast<int>(std::clamp(type[0], -1e9, 1e9));
-            l.color = toDouble3(takeNumbers(l.properties, "Color"), {1.0, 1.0, 1.0});
-            std::vector<double> intensity = takeNumbers(l.properties, "Intensity");
+            l.color = toDouble3(takeNumbers(l.properties, "Color", defaults), {1.0, 1.0, 1.0});
+            std::vector<double> intensity = takeNumbers(l.properties, "Intensity", defaults);
             l.intensity = intensity.empty() ? 100.0 : intensity[0];
             objects[id] = {Kind::Light, static_cast<int>(scene.lights.size() - 1)};
         } else if (r.name == "NodeAttribute" && sub == "Camera") {
             FbxCamera& c = scene.cameras.emplace_back();
             c.id = id;
             c.name = name;
-            c.properties = readProperties(r, templateOf("FbxCamera"));
+            c.properties = readProperties(r);
             objects[id] = {Kind::Camera, static_cast<int>(scene.cameras.size() - 1)};
         } else if (r.name == "Material") {
             FbxMaterial& m = scene.materials.emplace_back();
@@ -350,7 +356,7 @@ public:
                            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
             if (m.shadingModel.empty())
                 m.shadingModel = "phong";
-            m.properties = readProperties(r, templateOf(m.shadingModel == "lambert" ? "FbxSurfaceLambert" : "FbxSurfacePhong"));
+            m.properties = readProperties(r);
             objects[id] = {Kind::Material, static_cast<int>(scene.materials.size() - 1)};
         } else if (r.name == "Texture" || r.name == "LayeredTexture") {
             FbxTexture& t = scene.textures.emplace_back();
@@ -364,8 +370,9 @@ public:
             FbxAnimStack& s = scene.animStacks.emplace_back();
             s.id = id;
             s.name = name;
-            std::vector<FbxProperty> props = readProperties(r, templateOf("FbxAnimStack"));
-            std::vector<double> start = takeNumbers(props, "LocalStart"), stop = takeNumbers(props, "LocalStop");
+            std::vector<FbxProperty> props = readProperties(r);
+            const std::vector<FbxProperty>* defaults = templateOf("FbxAnimStack");
+            std::vector<double> start = takeNumbers(props, "LocalStart", defaults), stop = takeNumbers(props, "LocalStop", defaults);
             s.start = start.empty() ? 0 : static_cast<int64_t>(std::clamp(start[0], -9e18, 9e18));
             s.stop = stop.empty() ? 0 : static_cast<int64_t>(std::clamp(stop[0], -9e18, 9e18));
             objects[id] = {Kind::Stack, static_cast<int>(scene.animStacks.size() - 1)};
@@ -378,11 +385,11 @@ public:
             FbxAnimCurveNode& cn = scene.curveNodes.emplace_back();
             cn.id = id;
             cn.name = name;
-            std::vector<FbxProperty> props = readProperties(r, templateOf("FbxAnimCurveNode"));
+            std::vector<FbxProperty> props = readProperties(r);
             const char* components[3] = {"d|X", "d|Y", "d|Z"};
             for (int c = 0; c < 3; ++c)
-                if (const FbxProperty* p = fbxFindProperty(props, components[c]); p && !p->numbers.empty())
-                    cn.defaults[c] = p->numbers[0];
+                if (std::vector<double> n = takeNumbers(props, components[c], templateOf("FbxAnimCurveNode")); !n.empty())
+                    cn.defaults[c] = n[0];
             objects[id] = {Kind::CurveNode, static_cast<int>(scene.curveNodes.size() - 1)};
         } else if (r.name == "AnimationCurve") {
             if (!readCurve(r, id, scene.curves.emplace_back()))
@@ -392,14 +399,30 @@ public:
         return true;
     }
 
-    // Whether making node the child of parent would close a loop. Walks up at most the node count.
-    bool wouldLoop(int node, int parent) const
+    // The node trees as sets (union-find, path halving): each set is one tree and knows its top
+    // node. A node only gets a parent while it is a top node, so the link closes a loop exactly when
+    // the parent's tree has the child on top. Near-constant time per link, so a hostile chain of
+    // links cannot make this quadratic.
+    std::vector<int> treeSet, treeTop;
+
+    int findTree(int node)
     {
-        size_t steps = 0;
-        for (int p = parent; p >= 0 && steps <= scene.nodes.size(); p = scene.nodes[static_cast<size_t>(p)].parent, ++steps)
-            if (p == node)
-                return true;
-        return false;
+        size_t n = static_cast<size_t>(node);
+        while (treeSet[n] != static_cast<int>(n)) {
+            treeSet[n] = treeSet[static_cast<size_t>(treeSet[n])];
+            n = static_cast<size_t>(treeSet[n]);
+        }
+        return static_cast<int>(n);
+    }
+
+    // Links child under parent unless that would close a loop.
+    bool linkTree(int child, int parent)
+    {
+        int childSet = findTree(child), parentSet = findTree(parent);
+        if (treeTop[static_cast<size_t>(parentSet)] == child)
+            return false;
+        treeSet[static_cast<size_t>(childSet)] = parentSet;
+        return true;
     }
 
     void connect(const FbxRecord& c)
@@ -422,7 +445,7 @@ public:
         switch (child.kind) {
         case Kind::Node:
             if (parent.kind == Kind::Node && type == "OO" && child.index != 0 &&
-                scene.nodes[static_cast<size_t>(child.index)].parent < 0 && !wouldLoop(child.index, parent.index)) {
+                scene.nodes[static_cast<size_t>(child.index)].parent < 0 && linkTree(child.index, parent.index)) {
                 // Children keep the order of their connections, as the node tree of the file has it.
                 scene.nodes[static_cast<size_t>(child.index)].parent = parent.index;
                 scene.nodes[pIndex].children.push_back(child.index);
@@ -490,6 +513,10 @@ public:
         for (const FbxRecord& r : objectList->children)
             if (!readObject(r))
                 return false;
+        treeSet.resize(scene.nodes.size());
+        treeTop.resize(scene.nodes.size());
+        for (size_t i = 0; i < scene.nodes.size(); ++i)
+            treeSet[i] = treeTop[i] = static_cast<int>(i);
         if (const FbxRecord* connections = fbxChild(root, "Connections"))
             for (const FbxRecord& c : connections->children)
                 if (c.name == "C")

@@ -203,3 +203,29 @@ TEST(FbxHostile, ConnectionCyclesDoNotLoop)
     EXPECT_EQ(scene.nodes[0].children, std::vector<int>{c});
     EXPECT_TRUE(scene.animLayers[0].curveNodes.empty());
 }
+
+TEST(FbxHostile, LongChainsAndBigTemplatesStayLinear)
+{
+    // A 20000-deep chain linked leaf-last, and a 5000-entry class template: walking up the chain
+    // for every link, or copying the template into every model, would take minutes and gigabytes.
+    constexpr int kNodes = 20000, kTemplate = 5000;
+    std::string file = "FBXHeaderExtension: { FBXVersion: 7300 }\nDefinitions: {\n ObjectType: \"Model\" {\n"
+                       "  PropertyTemplate: \"FbxNode\" {\n   Properties70: {\n";
+    for (int i = 0; i < kTemplate; ++i)
+        file += "P: \"p" + std::to_string(i) + "\", \"double\", \"\", \"\",1\n";
+    file += "P: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",2,2,2\n   }\n  }\n }\n}\nObjects: {\n";
+    for (int i = 1; i <= kNodes; ++i)
+        file += "Model: " + std::to_string(i) + ", \"Model::n\", \"Null\" { }\n";
+    file += "}\nConnections: {\nC: \"OO\",1,0\n";
+    for (int i = 2; i <= kNodes; ++i)
+        file += "C: \"OO\"," + std::to_string(i) + "," + std::to_string(i - 1) + "\n";
+    file += "C: \"OO\",1," + std::to_string(kNodes) + "\n}\n";
+    FbxScene scene;
+    std::string error;
+    ASSERT_TRUE(importBytes(file, scene, error, "chain.fbx")) << error;
+    ASSERT_EQ(scene.nodes.size(), static_cast<size_t>(kNodes + 1));
+    EXPECT_EQ(scene.nodes[kNodes].parent, kNodes - 1);
+    EXPECT_EQ(scene.nodes[1].parent, 0);
+    EXPECT_EQ(scene.nodes[kNodes].scaling.y, 2.0);  // from the template
+    EXPECT_TRUE(scene.nodes[kNodes].properties.empty());
+}
