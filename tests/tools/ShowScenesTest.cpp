@@ -309,3 +309,12 @@ TEST(ShowScenes, PartSixRobotRingTowersEndPiecesAndCameras)
         EXPECT_LT(d, 127 * 0.3) << a.piece;
     }
 }
+
+// A second, independent reader: Assimp's command-line tool opens every generated scene.
+TEST(ShowScenes, AssimpOpensEveryScene)
+{
+    for (const char* file : {"scene1u.fbx", "scene2b.fbx", "scene2.fbx", "particles.fbx", "scene3.fbx", "scene4.fbx", "scene5.fbx"}) {
+        std::string command = "assimp info '" + runDir() + "/scenes/" + file + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << file;
+    }
+}

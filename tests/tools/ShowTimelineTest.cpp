@@ -79,12 +79,14 @@ TEST(ShowTimeline, PartStepsThroughTheShowAndCamerasStayInRange)
         if (p == 6)
             usedInPartSix.insert(c);
         float e = exposure.valueAt(row);
-        EXPECT_TRUE(e >= 0.0f && e <= 1.0f) << row;
+        EXPECT_TRUE(e >= -7.0f && e <= 2.0f) << row;  // stops
     }
     EXPECT_EQ(usedInPartSix.size(), 6u);
-    for (int start : {0, 512, 1536, 2048, 2688, 3072})
-        EXPECT_EQ(exposure.valueAt(start), 0.0f) << start;
-    EXPECT_EQ(exposure.valueAt(300), 1.0f);
+    // Each part starts from black (2^-7 of its light) and is fully up a bar later.
+    for (int start : {0, 512, 1536, 2048, 2688, 3072}) {
+        EXPECT_EQ(exposure.valueAt(start), -7.0f) << start;
+        EXPECT_GT(exposure.valueAt(start + 64), 0.9f) << start;
+    }
 }
 
 TEST(ShowTimeline, OverlaysAreNeutralAndPartTracksMove)

@@ -36,7 +36,11 @@ struct Keys {
     }
 };
 
-// The fade of every part: in from black over the first bar, out over the last bar.
+// Exposure in stops (the tone mapping scales by 2^Exposure): every part fades in from black
+// over its first bar and out over its last, to a level that suits its lighting.
+constexpr float kBlack = -7.0f;
+constexpr float kPartExposure[6] = {1.0f, 1.0f, 1.3f, 1.1f, 1.2f, 1.0f};
+
 void exposure(TrackTable& t)
 {
     Keys k{t["Exposure"]};
@@ -46,9 +50,10 @@ void exposure(TrackTable& t)
         // The finale fades out over two bars, the picture breathes in over two.
         int fadeIn = p == 4 ? 2 * kRowsPerBar : kRowsPerBar;
         int fadeOut = p == 5 ? 2 * kRowsPerBar : kRowsPerBar;
-        k.at(start, 0.0f, kSmooth).at(start + fadeIn, 1.0f, kStep).at(end - fadeOut, 1.0f, kSmooth);
+        float level = kPartExposure[p];
+        k.at(start, kBlack, kSmooth).at(start + fadeIn, level, kStep).at(end - fadeOut, level, kSmooth);
     }
-    k.at(kPartRows[6], 0.0f, kStep);
+    k.at(kPartRows[6], kBlack, kStep);
 }
 
 void partSelector(TrackTable& t)
