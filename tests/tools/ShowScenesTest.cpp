@@ -305,7 +305,8 @@ TEST(ShowScenes, PartSixRobotRingTowersEndPiecesAndCameras)
     for (Anchor a : {Anchor{"koncowka", 21.0, 52.74, -3.6}, Anchor{"koncowkaTwo", -20.77, 52.74, -3.6}}) {
         const FbxNode* n = find(s, a.piece);
         ASSERT_NE(n, nullptr);
-        double d = std::hypot(n->translation.x - a.x, n->translation.y + 3.5 - a.y, n->translation.z - a.z);
+        // The strand is pinned 3.5 units up the piece's local y axis.
+        double d = std::hypot(n->translation.x - a.x, n->translation.y + 3.5 * n->scaling.y - a.y, n->translation.z - a.z);
         EXPECT_LT(d, 127 * 0.3) << a.piece;
     }
 }

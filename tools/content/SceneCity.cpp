@@ -194,7 +194,7 @@ FbxScene rocketsScene()
     // towers, the launch, the climb, and wide views of the trails.
     shot(0, partTime(17), partTime(21), {-H - 40, 110, H + 60}, {-H - 10, 70, H + 30}, {0, 10, 0}, {10, 20, -10});
     shot(1, partTime(21), partTime(25), {-H, 6, 0.5f}, {-20, 8, 0.5f}, {0, 10, 0}, {40, 14, -4});
-    shot(2, partTime(25), partTime(27), {1, 3, -8}, {-1, 12, -6}, {-10, 90, 10}, {-20, 80, 20});
+    shot(2, partTime(25), partTime(27), {0.5f, 3, -60}, {-0.5f, 14, -40}, {0, 45, 30}, {0, 60, 50});
     shot(3, partTime(27), partTime(29), {90, 25, 110}, {80, 35, 100}, {0, 10, 0}, {0, 40, 0});
     shot(4, partTime(29), partTime(33), {60, 60, 140}, {40, 120, 120}, {0, 60, 0}, {0, 120, -10});
     shot(5, partTime(33), partTime(37), {-150, 150, -40}, {-100, 180, 110}, {0, 110, 0}, {0, 140, 0});

@@ -128,6 +128,8 @@ FbxScene finaleScene()
     for (int e = 0; e < 2; ++e) {
         int node = addMeshNode(s, names[e], piece, {brass}, false);
         s.nodes[static_cast<size_t>(node)].translation = {rest[e].x, rest[e].y, rest[e].z};
+        // Twice the modelled size: the strand's pin (local y 3.5) lands on the top of the lantern.
+        s.nodes[static_cast<size_t>(node)].scaling = {2.0, 2.0, 2.0};
         std::vector<Key> tx, ty, tz, rz;
         for (int i = 0; i <= 35; ++i) {
             double t = 2.0 * i;

@@ -72,9 +72,9 @@ FbxScene greetingsScene()
     // A wide, slowly drifting view of the words, then a lower one closer to the stage.
     int one = fbxAddNode(s, "Camera_(1)");
     fbxAddCamera(s, one, 60.0, 0.001, 1000.0);
-    animateCamera(s, layer, one, {{0, {-25, 12, 150}, {0, 4, 40}}, {15, {0, 6, 140}, {0, 5, 40}}, {30, {25, 10, 150}, {0, 4, 40}}});
+    animateCamera(s, layer, one, {{0, {-18, 10, 108}, {0, 4, 40}}, {15, {0, 6, 100}, {0, 5, 40}}, {30, {18, 8, 108}, {0, 4, 40}}});
     int two = fbxAddNode(s, "Camera_(2)");
     fbxAddCamera(s, two, 60.0, 0.001, 1000.0);
-    animateCamera(s, layer, two, {{0, {60, -25, 110}, {0, 0, 40}}, {15, {40, -28, 105}, {-5, 2, 40}}, {30, {10, -30, 110}, {-5, 4, 40}}});
+    animateCamera(s, layer, two, {{0, {45, -22, 95}, {0, 2, 40}}, {15, {30, -26, 92}, {-5, 4, 40}}, {30, {8, -28, 95}, {-5, 6, 40}}});
     return s;
 }

@@ -121,10 +121,10 @@ bool writeLightmaps(const std::string& root)
         float k = 0.85f + 0.15f * std::sin(u * 2.0f * kPi * 3.0f);
         return Rgb{3.2f * k, 1.5f * k, 0.45f * k};
     });
-    // The robot is lit from below by the ring it holds and from behind by the moon.
+    // The robot is lit from above by the ring it holds up (v: its height) and by cool moonlight.
     Image robot = paint(256, 256, [](float u, float v, int x, int y) {
         float n = fbm(float(x) / 32.0f, float(y) / 32.0f, 8, 3, 5);
-        Rgb warm = scale(Rgb{2.2f, 1.1f, 0.4f}, std::pow(1.0f - v, 2.0f));
+        Rgb warm = scale(Rgb{2.2f, 1.1f, 0.4f}, std::pow(v, 2.0f));
         Rgb cool = scale(Rgb{0.35f, 0.42f, 0.6f}, 0.6f + 0.4f * v);
         Rgb c{warm.r + cool.r, warm.g + cool.g, warm.b + cool.b};
         return scale(c, 0.85f + 0.3f * n * (0.5f + 0.5f * std::sin(u * 20.0f)));
