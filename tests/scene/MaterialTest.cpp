@@ -167,7 +167,8 @@ TEST_F(SceneTest, TweakBarShowsTheSelectedMaterial)
     addQuadNode(scene, "quad", 0, {"a", "b", "c"});
     Mesh mesh;
     mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
-    TwBar* bar = TwNewBar("Model Tweak Bar");
+    TwBar modelBar{"Model Tweak Bar", {}};  // the registry's bars are never freed; a local one is
+    TwBar* bar = &modelBar;
     mesh.updateTweakBar(bar);
     const char* names[] = {"quadl", "quads", "quadd", "quadsp", "quadsh", "quadew", "quadeo", "quaddga",
                            "quaddgb", "quaddgc", "quaddgd", "quadct", "quadrs", "quadse"};
