@@ -283,12 +283,16 @@ TEST_F(MeshGlTest, SamplersBindMaterialTexturesAndTheCurrentDepth)
     EXPECT_NE(logText().find("Loaded textures: DiffuseColorTexture: wall loaded successfully\n"), std::string::npos)
         << logText();
 
-    // The depth source: another framebuffer whose depth was cleared to 0.25.
+    // The depth source: another framebuffer with two depth textures, the first cleared to 0.75
+    // and the second to 0.25; the last one of the kind is the one bound.
     FrameBuffer depthSource;
-    depthSource.create("Z Pass FBO", 1.0f, {{DEPTH, 0, kSize, kSize}});
+    depthSource.create("Z Pass FBO", 1.0f, {{DEPTH, 0, kSize, kSize}, {DEPTH, 0, kSize, kSize}});
     glBindFramebuffer(GL_FRAMEBUFFER, depthSource.fbo);
-    glClearDepth(0.25);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    for (const FboAttachment& attachment : depthSource.attachments) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, attachment.texture, 0);
+        glClearDepth(&attachment == &depthSource.attachments[0] ? 0.75 : 0.25);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
     glClearDepth(1.0);
 
     Shader shader("sampled", "same", "same");
