@@ -19,20 +19,19 @@ const std::string kNone = "null";
 // Reads UV sets corner by corner with the zero fallback: a corner whose (u, v) is exactly (0, 0)
 // looks for the first set, among the first ones, with a u other than 0, and the set it ends on
 // stays current for the corners after it.
-class UvReader {
-public:
-    UvReader(const FbxMesh& mesh, const std::string& meshName, int materialCount, size_t firstSet)
-        : mesh_(mesh), meshName_(meshName), materialCount_(materialCount), current_(firstSet)
-    {
-    }
+struct UvReader {
+    const FbxMesh& mesh;
+    const std::string& meshName;
+    int materialCount;  // the fallback looks at sets below this and below the set count
+    size_t current;     // the set corners are read from
 
     void readCorner(int corner, float out[2])
     {
         double uv[4];
-        read(current_, corner, uv);
+        read(current, corner, uv);
         if (uv[0] == 0.0 && uv[1] == 0.0) {
-            for (size_t m = 0; static_cast<int>(m) < materialCount_ && m < mesh_.uvSets.size(); ++m) {
-                current_ = m;
+            for (size_t m = 0; static_cast<int>(m) < materialCount && m < mesh.uvSets.size(); ++m) {
+                current = m;
                 read(m, corner, uv);
                 if (uv[0] != 0.0)
                     break;
@@ -42,26 +41,20 @@ public:
         out[1] = static_cast<float>(-uv[1]);
     }
 
-private:
     // The set's direct entry at the position its index array gives for the corner; a set stored
     // without an index array is read directly by corner.
     void read(size_t set, int corner, double uv[4]) const
     {
-        const FbxLayerElement& element = mesh_.uvSets[set];
+        const FbxLayerElement& element = mesh.uvSets[set];
         int position = corner;
         if (!element.index.empty())
             position = corner < static_cast<int>(element.index.size()) ? element.index[static_cast<size_t>(corner)] : -1;
         const size_t components = element.components > 0 ? static_cast<size_t>(element.components) : 2;
         if (position < 0 || (static_cast<size_t>(position) + 1) * components > element.direct.size())
-            errorLog << "scene: mesh " << meshName_ << ": UV set \"" << element.name << "\" has no entry for corner "
+            errorLog << "scene: mesh " << meshName << ": UV set \"" << element.name << "\" has no entry for corner "
                      << corner << std::endl;
         fbxDirectAt(element, position, uv);
     }
-
-    const FbxMesh& mesh_;
-    const std::string& meshName_;
-    int materialCount_;
-    size_t current_;
 };
 
 MeshAttribute emptyAttribute(int type, int components, int triangleCount)
@@ -72,7 +65,6 @@ MeshAttribute emptyAttribute(int type, int components, int triangleCount)
 }
 
 struct LoadContext {
-    const FbxScene& scene;
     const FbxNode& node;
     const FbxMesh& fbxMesh;
     const std::string& baseName;  // the name without the instance suffix
@@ -100,7 +92,7 @@ MeshAttribute buildPositions(const LoadContext& c, int triangleCount)
 MeshAttribute buildUvs(const LoadContext& c, int triangleCount, int type, size_t set)
 {
     MeshAttribute attribute = emptyAttribute(type, 2, triangleCount);
-    UvReader reader(c.fbxMesh, c.baseName, static_cast<int>(c.node.materials.size()), set);
+    UvReader reader{c.fbxMesh, c.baseName, static_cast<int>(c.node.materials.size()), set};
     for (int j = 0; j < attribute.count; ++j)
         reader.readCorner(j, &attribute.data[static_cast<size_t>(j) * 2]);
     return attribute;
@@ -244,7 +236,7 @@ void Mesh::loadFromFbx(FbxScene* scene, const std::string& nodeName, int instanc
     const FbxMesh* fbxMesh = fbxNodeMesh(*scene, fbxNode);
     if (!fbxMesh)
         errorLog << "scene: node " << fbxNode.name << " holds no mesh" << std::endl;
-    const LoadContext context{*scene, fbxNode, *fbxMesh, nodeName};
+    const LoadContext context{fbxNode, *fbxMesh, nodeName};
 
     triangleCount = fbxPolygonCount(*fbxMesh);
     if (!fbxIsTriangleMesh(*fbxMesh))
