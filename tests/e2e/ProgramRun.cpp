@@ -48,7 +48,12 @@ ProgramRun::ProgramRun(const std::string& name)
         std::string leaf = entry.path().filename().string();
         if (leaf == "tarvex" || leaf == "log.txt" || leaf == "sync" || leaf == "snd.mp3")
             continue;
-        fs::copy(entry.path(), dir / leaf, fs::copy_options::recursive);
+        // Large inputs the program only reads are linked; what it writes beside (kernel side files,
+        // material files) is copied, so the build's own run folder stays as built.
+        if (leaf == "textures" || leaf == "scenes")
+            fs::create_directory_symlink(entry.path(), dir / leaf);
+        else
+            fs::copy(entry.path(), dir / leaf, fs::copy_options::recursive);
     }
 }
 
@@ -62,7 +67,7 @@ ProgramRun::~ProgramRun()
     fs::remove_all(dir, ignored);
 }
 
-void ProgramRun::start()
+void ProgramRun::start(const std::vector<std::pair<std::string, std::string>>& environment)
 {
     const std::string program = (runDir() / "tarvex").string();
     const std::string out = (dir / "stdout.txt").string();
@@ -70,6 +75,12 @@ void ProgramRun::start()
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
             _exit(127);
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
         int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, STDOUT_FILENO);

@@ -12,12 +12,14 @@ struct ProgramRun {
     int pid = -1;
     int exitCode = -1;          // after wait: the exit code, or 128 + signal
 
-    // Makes a fresh run folder named after the test with copies of the built run folder's data
-    // (the program, its log and the timeline tracks left out).
+    // Makes a fresh run folder named after the test with the built run folder's data (the program,
+    // its log, the music and the timeline tracks left out: each test brings its own).
     explicit ProgramRun(const std::string& name);
     ~ProgramRun();  // ends a program still running and removes the folder
 
-    void start();  // starts build/run/tarvex in dir, standard output into dir/stdout.txt
+    // Starts build/run/tarvex in dir, standard output into dir/stdout.txt, with the test's
+    // environment changed by name=value entries (an empty value removes the variable).
+    void start(const std::vector<std::pair<std::string, std::string>>& environment = {});
     bool wait(std::chrono::milliseconds timeout);  // true once it has ended within the timeout
     bool running();
 

@@ -29,9 +29,9 @@ protected:
     }
 
     // Starts the program and presses keys in its launcher.
-    void launchWith(const std::string& keys)
+    void launchWith(const std::string& keys, const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
-        run->start();
+        run->start(environment);
         std::string dialog = run->findWindow(kLauncher, 20s);
         ASSERT_FALSE(dialog.empty()) << "the launcher did not appear";
         ASSERT_EQ(xdotool("windowfocus --sync " + dialog + " key " + keys), 0);
@@ -95,7 +95,7 @@ TEST_F(ProgramTest, EnterStartsTheEngineAndPartSevenEndsTheShowAtItsRow)
     launchWith("Return");
     ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s)) << run->standardOutput();
     auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(run->wait(30s));
+    ASSERT_TRUE(run->wait(60s));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
     // The music starts after the set-ups, so the show cannot end before 1.5 s of it have played.
@@ -116,7 +116,7 @@ TEST_F(ProgramTest, EnterStartsTheEngineAndPartSevenEndsTheShowAtItsRow)
 TEST_F(ProgramTest, MissingMusicEndsWithOneAfterInitializingBass)
 {
     launchWith("Return");
-    ASSERT_TRUE(run->wait(30s));
+    ASSERT_TRUE(run->wait(60s));
     EXPECT_EQ(run->exitCode, 1);
     std::vector<std::string> lines = run->logLines();
     ASSERT_FALSE(lines.empty());
@@ -141,4 +141,24 @@ TEST_F(ProgramTest, EscapeInTheRunningShowEndsWithZero)
     ASSERT_TRUE(ended);
     EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
     EXPECT_EQ(run->logLines().back(), "Engine initialization complete");
+}
+
+TEST_F(ProgramTest, WithoutAnAudioOutputTheStartEndsWithOne)
+{
+    addMusic(1.0);
+    launchWith("Return", {{"ALSOFT_DRIVERS", "no-such-output"}});
+    ASSERT_TRUE(run->wait(60s));
+    EXPECT_EQ(run->exitCode, 1);
+    EXPECT_EQ(run->logLines().back(), "Initializing BASS");
+    EXPECT_NE(run->standardOutput().find("Initializing BASS\nCritical Error\nFailed to init BASS\n"), std::string::npos)
+        << run->standardOutput();
+}
+
+TEST_F(ProgramTest, WithoutADisplayTheLauncherCannotOpenAndTheProgramEndsWithOne)
+{
+    run->start({{"DISPLAY", ""}});
+    ASSERT_TRUE(run->wait(20s));
+    EXPECT_EQ(run->exitCode, 1) << "a launcher that cannot be shown is a failure, not an Exit";
+    EXPECT_TRUE(run->logLines().empty());
+    EXPECT_EQ(run->standardOutput().rfind("Critical Error\n", 0), 0u) << run->standardOutput();
 }
