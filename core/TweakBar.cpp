@@ -4,7 +4,8 @@
 
 TwState& twState()
 {
-    static TwState state;
+    // Never destroyed: the bars live to the very end of the process, as the library had no terminate.
+    static TwState& state = *new TwState;
     return state;
 }
 

@@ -81,6 +81,12 @@ float SyncTrack::valueAt(double atRow) const
 
 SyncDevice::SyncDevice(std::string basePath) : base(std::move(basePath)) {}
 
+SyncDevice::~SyncDevice()
+{
+    for (SyncTrack* track : tracks)
+        delete track;
+}
+
 int SyncDevice::findTrack(const std::string& name) const
 {
     for (int i = 0; i < trackCount; ++i)

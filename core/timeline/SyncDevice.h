@@ -30,6 +30,9 @@ struct SyncDevice {
     int trackCount = 0;
 
     explicit SyncDevice(std::string basePath);
+    ~SyncDevice();  // the program's device is never destroyed; one made elsewhere frees its tracks
+    SyncDevice(const SyncDevice&) = delete;
+    SyncDevice& operator=(const SyncDevice&) = delete;
     SyncTrack* getTrack(const std::string& name);  // made and read on first request
     int findTrack(const std::string& name) const;  // index of the exact name, or -1
     int readTrack(SyncTrack& track) const;         // 0 when read, -1 when missing or unusable

@@ -2,6 +2,7 @@
 
 #include "ToneMp3.h"
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,6 +34,14 @@ protected:
 };
 
 fs::path AudioTest::dir;
+
+// The program keeps its one stream to the end; the tests open several and let each go.
+void release(MusicStream* music)
+{
+    alDeleteSources(1, &music->source);
+    alDeleteBuffers(1, &music->buffer);
+    delete music;
+}
 
 }  // namespace
 
@@ -75,6 +84,7 @@ TEST_F(AudioTest, PositionStartsAtZeroAndAdvancesInRealTime)
     // The null output mixes in periods of some milliseconds; a tenth of a second is generous.
     EXPECT_NEAR(position, elapsed, 0.1);
     EXPECT_GT(position, 1.0);
+    release(music);
 }
 
 TEST_F(AudioTest, PlayedToTheEndReportsTheFullLength)
@@ -87,6 +97,7 @@ TEST_F(AudioTest, PlayedToTheEndReportsTheFullLength)
     EXPECT_EQ(musicPosition(music), length);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(musicPosition(music), length) << "and stays there";
+    release(music);
 }
 
 TEST(AudioDevice, NoOutputDeviceFailsTheInitialisation)
