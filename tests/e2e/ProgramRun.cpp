@@ -25,6 +25,8 @@ fs::path runDir()
     return dir ? fs::path(dir) : fs::path();
 }
 
+}  // namespace
+
 std::string commandOutput(const std::string& command)
 {
     std::string out;
@@ -36,8 +38,6 @@ std::string commandOutput(const std::string& command)
     }
     return out;
 }
-
-}  // namespace
 
 ProgramRun::ProgramRun(const std::string& name)
 {

@@ -33,6 +33,9 @@ struct ProgramRun {
     std::string standardOutput() const;
 };
 
+// What a shell command printed on standard output.
+std::string commandOutput(const std::string& command);
+
 // Runs xdotool with the arguments; its exit status.
 int xdotool(const std::string& args);
 

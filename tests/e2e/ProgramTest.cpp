@@ -133,6 +133,11 @@ TEST_F(ProgramTest, EscapeInTheRunningShowEndsWithZero)
     std::string window = run->findWindow(kShowWindow, 30s);
     ASSERT_FALSE(window.empty()) << run->standardOutput();
     ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s));
+    // Both boxes were left checked: the full screen of the primary monitor, which no window manager
+    // may move (without one, as here, the window library places it over everything itself).
+    const std::string info = commandOutput("xwininfo -id " + window);
+    EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
+    EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(run->running()) << "the show runs on without a timeline";
     ASSERT_EQ(xdotool("windowfocus --sync " + window + " keydown Escape"), 0);
@@ -161,4 +166,25 @@ TEST_F(ProgramTest, WithoutADisplayTheLauncherCannotOpenAndTheProgramEndsWithOne
     EXPECT_EQ(run->exitCode, 1) << "a launcher that cannot be shown is a failure, not an Exit";
     EXPECT_TRUE(run->logLines().empty());
     EXPECT_EQ(run->standardOutput().rfind("Critical Error\n", 0), 0u) << run->standardOutput();
+}
+
+TEST_F(ProgramTest, FullscreenUncheckedGivesAWindowOfTheChosenSizeThatCannotBeResized)
+{
+    addMusic(20.0);
+    // Tab from "Launch" to "Exit", the list and "Fullscreen"; space clears it; Enter launches.
+    launchWith("Tab Tab Tab space Return");
+    std::string window = run->findWindow(kShowWindow, 30s);
+    ASSERT_FALSE(window.empty()) << run->standardOutput();
+    const std::string info = commandOutput("xwininfo -id " + window);
+    EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 720"), std::string::npos) << info;
+    EXPECT_NE(info.find("Override Redirect State: no"), std::string::npos) << "a managed window: " << info;
+    const std::string hints = commandOutput("xprop -id " + window + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 1280 by 720"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 1280 by 720"), std::string::npos) << hints;
+    ASSERT_EQ(xdotool("windowfocus --sync " + window + " keydown Escape"), 0);
+    bool ended = run->wait(10s);
+    xdotool("keyup Escape");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run->exitCode, 0);
 }
