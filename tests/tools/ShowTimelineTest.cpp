@@ -129,7 +129,4 @@ TEST(ShowTimeline, GeneratedTrackFilesMatchTheTable)
                         track->keys[i].type == keys[i].type)
                 << name << " key " << i;
     }
-    // The device never frees its tracks (they live for the whole run); the test does.
-    for (SyncTrack* t : device.tracks)
-        delete t;
 }

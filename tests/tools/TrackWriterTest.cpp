@@ -35,8 +35,5 @@ TEST(TrackWriter, WrittenFilesReadBackThroughTheTimeline)
         EXPECT_EQ(track->keys[i].type, keys[i].type);  // a type byte keeps its sign
     }
     EXPECT_FALSE(writeTrackFile((dir / "sync_T.track" / "no").string(), keys));
-    // The device never frees its tracks (they live for the whole run); the test does.
-    for (SyncTrack* t : device.tracks)
-        delete t;
     std::filesystem::remove_all(dir);
 }
