@@ -34,11 +34,19 @@ inline void writeFile(const fs::path& path, const std::string& text)
     out << text;
 }
 
-// A name unique to the running test, stable across the death-test child's re-run.
+inline bool inDeathTestChild()
+{
+    return !GTEST_FLAG_GET(internal_run_death_test).empty();
+}
+
+// A name unique to the running test and test process, the same in a death test's child (which
+// re-runs the test from the start in a process of its own), so that concurrent runs of the same
+// test from other builds never share files.
 inline std::string testTag()
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string tag = std::string(info->test_suite_name()) + "-" + info->name();
+    const pid_t owner = inDeathTestChild() ? getppid() : getpid();
+    std::string tag = std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(owner);
     for (char& c : tag)
         if (c == '/')
             c = '_';
@@ -55,7 +63,7 @@ protected:
         // A death test's child re-runs the test from the start: it gets a directory of its own so
         // that it cannot empty the parent's.
         childDir = fs::path(dir.string() + "-child");
-        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+        if (inDeathTestChild())
             dir = childDir;
         fs::remove_all(dir);
         fs::create_directories(dir);
