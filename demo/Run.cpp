@@ -23,10 +23,10 @@ void Demo::run()
         // A second reading, a little later than the time's.
         engine.row = rowAt(musicPosition(engine.music));
 
-        float exposure = exposureTrack->valueAt(engine.row);
-        // Tone mapping: exposure goes into "averageLuminance" of "ToneMappingParams" and the
-        // block is uploaded here, every frame, whichever part runs.
-        static_cast<void>(exposure);
+        // Every frame, whichever part runs: the exposure reaches the tone mapping in the frame
+        // it is read.
+        toneMappingParams.members[4].value[0] = exposureTrack->valueAt(engine.row);
+        toneMappingParams.upload();
 
         PartChoice choice = choosePart(partTrack->valueAt(engine.row));
         switch (choice.renderer) {

@@ -27,6 +27,8 @@ public:
     std::vector<UniformBlockMember> members;  // in the order added
     std::vector<float> staging;               // packed image of the buffer
 
+    // A block not made yet: name "Invalid", no GL buffer, no binding taken. Touches no GL.
+    UniformBlock() : name("Invalid") {}
     // Makes the GL buffer and takes engine().nextUniformBlockBinding, which then advances.
     explicit UniformBlock(const std::string& blockName);
 

@@ -1,0 +1,22 @@
+#version 150
+#extension GL_ARB_explicit_attrib_location : require
+// Unlit textured geometry: sky, ground, rockets, muzzle flashes, strand end pieces. Only "mvpMat"
+// is declared: the muzzle flashes store nothing else.
+
+//<attributes>
+layout(location = 0) in vec3 inPos;
+layout(location = 1) in vec2 inUV0;
+//</attributes>
+
+//<u>
+uniform mat4 mvpMat;
+//</u>
+
+out vec2 uv;
+
+void main()
+{
+    // Images are stored top row first; mesh UVs count v from the bottom of the image.
+    uv = vec2(inUV0.x, 1.0 - inUV0.y);
+    gl_Position = mvpMat * vec4(inPos, 1.0);
+}

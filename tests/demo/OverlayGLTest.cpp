@@ -1,0 +1,192 @@
+// Overlays on a real context: the frame the "oNo" track picks, the premultiplied composite over
+// the target, plain against full overlays, the fixed GL end state, and the shared program.
+
+#include "DemoTestSupport.h"
+
+#include <limits>
+
+using namespace demotest;
+
+TEST(OverlayFrameIndex, TruncatesTowardZeroAndClampsIntoTheLoadedFrames)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        float value;
+        int frames;
+        int index;
+    };
+    const Row table[] = {
+        {0.0f, 2, 0}, {1.9f, 2, 1}, {-0.5f, 2, 0}, {-0.99f, 2, 0}, {-1.0f, 2, 0}, {-7.0f, 3, 0},
+        {2.0f, 2, 1}, {2.5f, 3, 2}, {99.0f, 3, 2}, {nan, 3, 0}, {3e9f, 3, 0}, {0.7f, 1, 0},
+        {5.0f, 1, 0}, {0.0f, 0, -1}, {1.0f, 0, -1},
+    };
+    for (const Row& row : table)
+        EXPECT_EQ(overlayFrameIndex(row.value, row.frames), row.index) << row.value << " of " << row.frames;
+}
+
+class OverlayTest : public DemoGlTest {
+protected:
+    void SetUp() override
+    {
+        DemoGlTest::SetUp();
+        if (IsSkipped())
+            return;
+        target.create("Overlay target", 1.0f, {{COLOR8, 0, kSize, kSize}});
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        glViewport(0, 0, kSize, kSize);
+    }
+    void TearDown() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        DemoGlTest::TearDown();
+    }
+
+    // Clears the target to a colour, draws the overlay at row, reads the centre pixel.
+    std::array<int, 4> drawAt(Overlay& overlay, double row, Rgb clear)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        glClearColor(static_cast<float>(clear[0]) / 255.0f, static_cast<float>(clear[1]) / 255.0f,
+                     static_cast<float>(clear[2]) / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        demo.engine.row = row;
+        overlay.draw();
+        return pixelAt(kSize / 2, kSize / 2);
+    }
+
+    static constexpr int kSize = 32;
+    FrameBuffer target;
+};
+
+TEST_F(OverlayTest, FrameNumberTrackPicksTheFrameAndOutOfRangeNumbersClamp)
+{
+    const Rgb colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int i = 0; i < 3; ++i)
+        writeSolidJpeg("textures/overlays/seq" + std::to_string(i) + ".jpg", 16, 16, colours[i]);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Row r holds the value of key r.
+    const std::vector<float> values = {0.0f, 1.9f, -0.5f, 2.0f, 3.0f, -4.0f, nan};
+    const std::vector<int> frames = {0, 1, 0, 2, 2, 0, 0};
+    std::vector<TrackKey> keys;
+    for (size_t r = 0; r < values.size(); ++r)
+        keys.push_back({static_cast<int>(r), values[r], 0});
+    writeTrack("seqoNo", keys);
+    writeTrack("seqA", {{0, 1.0f, 0}});
+
+    Overlay overlay;
+    overlay.init("seq", "overlays/seq", 3, true);
+    ASSERT_EQ(overlay.frames.size(), 3u);
+    for (size_t r = 0; r < values.size(); ++r) {
+        const std::array<int, 4> p = drawAt(overlay, static_cast<double>(r) + 0.5, {0, 0, 0});
+        const Rgb& want = colours[frames[r]];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], want[c], 3) << "oNo " << values[r] << " channel " << c;
+    }
+}
+
+TEST_F(OverlayTest, PremultipliedFrameCompositesOverTheTargetScaledByTransparency)
+{
+    // Colour (200, 100, 50) under a mask of 128: stored as (100, 50, 25, 128).
+    writeSolidJpeg("textures/overlays/glass0.jpg", 16, 16, {200, 100, 50});
+    writeRowMask("textures/overlays/glass0_alpha.png", 16, 16, [](int) { return 128; });
+    writeTrack("glassA", {{0, 1.0f, 0}, {1, 0.5f, 0}, {2, 0.0f, 0}});
+    Overlay overlay;
+    overlay.init("glass", "overlays/glass", 1, true);
+
+    const Rgb under = {40, 80, 160};
+    const float premultiplied[3] = {100.0f, 50.0f, 25.0f};
+    for (const auto& [row, fade] : {std::pair{0.5, 1.0f}, {1.5, 0.5f}, {2.5, 0.0f}}) {
+        const std::array<int, 4> p = drawAt(overlay, row, under);
+        const float alpha = 128.0f / 255.0f * fade;
+        for (int c = 0; c < 3; ++c) {
+            const float want = premultiplied[c] * fade + static_cast<float>(under[c]) * (1.0f - alpha);
+            EXPECT_NEAR(p[c], want, 3.0f) << "transparency " << fade << " channel " << c;
+        }
+    }
+}
+
+TEST_F(OverlayTest, PlainOverlayIgnoresItsColourTracksAndAFullOneFollowsThem)
+{
+    writeSolidJpeg("textures/overlays/tint0.jpg", 16, 16, {200, 200, 200});
+    for (const char* name : {"plain", "full"}) {
+        const std::string n = name;
+        writeTrack(n + "oNo", {{0, 0.0f, 0}});
+        writeTrack(n + "A", {{0, 1.0f, 0}});
+        writeTrack(n + "ccR", {{0, 0.5f, 0}});
+        writeTrack(n + "ccG", {{0, 1.0f, 0}});
+        writeTrack(n + "ccB", {{0, 0.0f, 0}});
+        writeTrack(n + "dX", {{0, 1.0f, 0}});
+        writeTrack(n + "dY", {{0, 1.0f, 0}});
+    }
+    Overlay plain;
+    plain.init("plain", "overlays/tint", 1, true);
+    EXPECT_EQ(plain.ccR, nullptr);
+    EXPECT_EQ(plain.dY, nullptr);
+    std::array<int, 4> p = drawAt(plain, 0.5, {0, 0, 0});
+    EXPECT_NEAR(p[0], 200, 3);
+    EXPECT_NEAR(p[1], 200, 3);
+    EXPECT_NEAR(p[2], 200, 3);
+
+    Overlay full;
+    full.init("full", "overlays/tint", 1, false);
+    EXPECT_NE(full.dY, nullptr);
+    p = drawAt(full, 0.5, {0, 0, 0});
+    EXPECT_NEAR(p[0], 100, 3);
+    EXPECT_NEAR(p[1], 200, 3);
+    EXPECT_NEAR(p[2], 0, 3);
+
+    // A full overlay without its track files: colour correction 0 and divisors 0 (treated as no
+    // zoom by the shader), transparency 0: the target shows through untouched.
+    Overlay bare;
+    bare.init("bare", "overlays/tint", 1, false);
+    p = drawAt(bare, 0.5, {10, 20, 30});
+    EXPECT_EQ(p[0], 10);
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 30);
+}
+
+TEST_F(OverlayTest, DrawLeavesAFixedStateAndLaterInitsKeepTheSharedProgram)
+{
+    writeSolidJpeg("textures/overlays/state0.jpg", 16, 16, {90, 90, 90});
+    Overlay first;
+    first.init("state", "overlays/state", 1, true);
+    const GLuint program = overlayShader.program;
+    ASSERT_NE(program, kNoProgram);
+    EXPECT_EQ(overlayShader.name, "overlay");
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    drawAt(first, 0.0, {0, 0, 0});
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLint value = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &value);
+    EXPECT_EQ(value, GL_ONE);
+    glGetIntegerv(GL_BLEND_DST_RGB, &value);
+    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &value);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(demo.engine.currentShader, &overlayShader);
+    EXPECT_EQ(demo.engine.currentFrameBuffer, nullptr);
+
+    // A program put in place by a rebuild survives every later init.
+    overlayShader.program = program + 1000;
+    Overlay second;
+    second.init("state", "overlays/state", 1, true);
+    EXPECT_EQ(overlayShader.program, program + 1000);
+    overlayShader.program = program;
+
+    // No frames: nothing is drawn and no state is touched.
+    Overlay empty;
+    empty.init("empty", "overlays/none", 0, true);
+    EXPECT_TRUE(empty.frames.empty());
+    glEnable(GL_BLEND);
+    const std::array<int, 4> p = drawAt(empty, 0.0, {7, 8, 9});
+    EXPECT_EQ(p[0], 7);
+    EXPECT_EQ(p[2], 9);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    glDisable(GL_BLEND);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
