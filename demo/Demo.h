@@ -13,6 +13,7 @@
 #include "core/EngineState.h"
 #include "demo/Overlay.h"
 #include "particles/ClRef.h"
+#include "particles/ConeEmitter.h"
 #include "particles/CurlNoise.h"
 #include "particles/OpenCLHeaders.h"
 #include "particles/ParticleSystem.h"
@@ -119,7 +120,7 @@ public:
     Mesh buildingGroupSeven[7];
     Mesh buildingGroupEight[7];
     ParticleSystem missileSystem;
-    // The five missile emitters join here with the emitter type.
+    ConeEmitter missileEmitters[5];
 
     // Part three.
     FbxScene* partThreeScene = nullptr;
