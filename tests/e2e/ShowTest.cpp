@@ -282,7 +282,7 @@ TEST(ShowTest, PlaysFromTheStartToTheEndRowWithPartFiveUnderTheMask)
 
     run.start();
     const std::string dialog = run.findWindow(kLauncher, 20s);
-    ASSERT_FALSE(dialog.empty()) << "the launcher did not appear";
+    ASSERT_FALSE(dialog.empty()) << "the launcher did not appear: " << run.standardOutput();
     ASSERT_EQ(xdotool("windowfocus --sync " + dialog + " key Return"), 0);
     const std::string window = run.findWindow(kShowWindow, 30s);
     ASSERT_FALSE(window.empty()) << run.standardOutput();
