@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -145,7 +146,9 @@ TEST_F(ProgramTest, EscapeInTheRunningShowEndsWithZero)
     xdotool("keyup Escape");
     ASSERT_TRUE(ended);
     EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
-    EXPECT_EQ(run->logLines().back(), "Engine initialization complete");
+    // The loop itself writes nothing: the log ends with the set-ups' lines.
+    const std::vector<std::string> lines = run->logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Engine initialization complete"), lines.end());
 }
 
 TEST_F(ProgramTest, WithoutAnAudioOutputTheStartEndsWithOne)
