@@ -15,6 +15,8 @@ corpus=build-fuzz/fuzz-corpus
 artifacts=build-fuzz/fuzz-artifacts
 mkdir -p "$corpus" "$artifacts"
 build-fuzz/tests/scene/fbx_fuzz_seeds "$corpus"
+# The show's scenes too, when a main build has generated them.
+cp build/run/scenes/*.fbx "$corpus"/ 2>/dev/null || true
 
 # -timeout: any single input slower than 10 s is a hang; -rss_limit_mb: memory bounded by the input.
 build-fuzz/tests/scene/fbx_fuzz "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
