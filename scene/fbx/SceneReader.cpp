@@ -109,6 +109,14 @@ std::vector<double> takeNumbers(std::vector<FbxProperty>& props, std::string_vie
     return defaults ? lastNumbers(*defaults, name) : std::vector<double>();
 }
 
+// A number from the file as an integer field, clamped, NaN as 0.
+int64_t toIntegerField(double n, double low, double high)
+{
+    if (!(n == n))
+        return 0;
+    return static_cast<int64_t>(std::clamp(n, low, high));
+}
+
 FbxDouble3 toDouble3(const std::vector<double>& n, FbxDouble3 fallback)
 {
     if (n.size() < 3)
@@ -336,7 +344,7 @@ public:
             l.properties = readProperties(r);
             const std::vector<FbxProperty>* defaults = templateOf("FbxLight");
             std::vector<double> type = takeNumbers(l.properties, "LightType", defaults);
-            l.lightType = type.empty() ? 0 : static_cast<int>(std::clamp(type[0], -1e9, 1e9));
+            l.lightType = type.empty() ? 0 : static_cast<int>(toIntegerField(type[0], -1e9, 1e9));
             l.color = toDouble3(takeNumbers(l.properties, "Color", defaults), {1.0, 1.0, 1.0});
             std::vector<double> intensity = takeNumbers(l.properties, "Intensity", defaults);
             l.intensity = intensity.empty() ? 100.0 : intensity[0];
@@ -373,8 +381,8 @@ public:
             std::vector<FbxProperty> props = readProperties(r);
             const std::vector<FbxProperty>* defaults = templateOf("FbxAnimStack");
             std::vector<double> start = takeNumbers(props, "LocalStart", defaults), stop = takeNumbers(props, "LocalStop", defaults);
-            s.start = start.empty() ? 0 : static_cast<int64_t>(std::clamp(start[0], -9e18, 9e18));
-            s.stop = stop.empty() ? 0 : static_cast<int64_t>(std::clamp(stop[0], -9e18, 9e18));
+            s.start = start.empty() ? 0 : toIntegerField(start[0], -9e18, 9e18);
+            s.stop = stop.empty() ? 0 : toIntegerField(stop[0], -9e18, 9e18);
             objects[id] = {Kind::Stack, static_cast<int>(scene.animStacks.size() - 1)};
         } else if (r.name == "AnimationLayer") {
             FbxAnimLayer& l = scene.animLayers.emplace_back();

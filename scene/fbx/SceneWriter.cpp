@@ -55,6 +55,15 @@ bool isIntegerType(std::string_view type)
     return type == "int" || type == "Integer" || type == "enum" || type == "bool" || type == "Bool";
 }
 
+// Numbers held as doubles go back to integer fields clamped (NaN as 0): a value read from a
+// foreign file may not fit.
+int64_t toIntegerField(double n, double low, double high)
+{
+    if (!(n == n))
+        return 0;
+    return static_cast<int64_t>(std::clamp(n, low, high));
+}
+
 void addP(FbxRecord& props, std::string_view name, std::string_view type, std::string_view label,
           std::string_view flags, const std::vector<double>& numbers, std::string_view text = {})
 {
@@ -63,9 +72,9 @@ void addP(FbxRecord& props, std::string_view name, std::string_view type, std::s
         values.push_back(fbxString(text));
     for (double n : numbers) {
         if (isIntegerType(type))
-            values.push_back(fbxInt32(static_cast<int32_t>(n)));
+            values.push_back(fbxInt32(static_cast<int32_t>(toIntegerField(n, -2147483648.0, 2147483647.0))));
         else if (type == "KTime" || type == "ULongLong")
-            values.push_back(fbxInt64(static_cast<int64_t>(n)));
+            values.push_back(fbxInt64(toIntegerField(n, -9.2e18, 9.2e18)));
         else
             values.push_back(fbxDouble(n));
     }

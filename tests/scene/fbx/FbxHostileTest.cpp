@@ -229,3 +229,26 @@ TEST(FbxHostile, LongChainsAndBigTemplatesStayLinear)
     EXPECT_EQ(scene.nodes[kNodes].scaling.y, 2.0);  // from the template
     EXPECT_TRUE(scene.nodes[kNodes].properties.empty());
 }
+
+TEST(FbxHostile, OutOfRangeNumbersReadAndWriteBack)
+{
+    // An "int" property beyond 32 bits and NaNs where integers belong (found by the fuzzer).
+    std::string file =
+        "FBXHeaderExtension: { FBXVersion: 7300 }\nObjects: {\n"
+        " Model: 1, \"Model::m\", \"Light\" { Properties70: { P: \"Big\", \"int\", \"Integer\", \"\",92372316000 } }\n"
+        " NodeAttribute: 2, \"NodeAttribute::l\", \"Light\" { Properties70: { P: \"LightType\", \"enum\", \"\", \"\",-1.#IND } }\n"
+        " AnimationStack: 3, \"AnimStack::s\", \"\" { Properties70: { P: \"LocalStop\", \"KTime\", \"Time\", \"\",1.#INF } }\n"
+        "}\nConnections: {\n C: \"OO\",1,0\n C: \"OO\",2,1\n}\n";
+    FbxScene scene;
+    std::string error;
+    ASSERT_TRUE(importBytes(file, scene, error, "numbers.fbx")) << error;
+    EXPECT_EQ(scene.lights.at(0).lightType, 0);
+    EXPECT_GT(scene.animStacks.at(0).stop, 0);
+    FbxRecord back;
+    ASSERT_TRUE(fbxReadBinary(fbxWriteBinary(fbxSceneToRecords(scene)), back, error)) << error;
+    FbxScene again;
+    ASSERT_TRUE(fbxSceneFromRecords(back, again, error)) << error;
+    const FbxProperty* big = fbxFindProperty(again.nodes.at(1).properties, "Big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->numbers.at(0), 2147483647.0);
+}
