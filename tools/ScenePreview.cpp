@@ -183,6 +183,58 @@ struct Canvas {
     Image img;
 };
 
+constexpr double kNear = 0.05;
+
+struct EyeVertex {
+    V3 e{0, 0, 0};
+    double u[4] = {0, 0, 0, 0};  // uv0, lightmap uv
+};
+
+void rasterize(Canvas& cv, const M4& proj, std::array<EyeVertex, 3> tri, const Texture& diffuse, const Texture* lightmap,
+               double lambert)
+{
+    double sx[3], sy[3], sz[3], iw[3], u[3][4];
+    for (int k = 0; k < 3; ++k) {
+        V3 e = tri[size_t(k)].e;
+        double cx = proj[0] * e.x + proj[2] * e.z, cy = proj[5] * e.y + proj[6] * e.z;
+        double cz = proj[10] * e.z + proj[11], cw = -e.z;
+        sx[k] = (cx / cw * 0.5 + 0.5) * cv.w;
+        sy[k] = (0.5 - cy / cw * 0.5) * cv.h;
+        sz[k] = cz / cw;
+        iw[k] = 1.0 / cw;
+        for (int q = 0; q < 4; ++q)
+            u[k][q] = tri[size_t(k)].u[q] * iw[k];
+    }
+    double area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
+    if (std::fabs(area) < 1e-9)
+        return;
+    int x0 = std::max(0, int(std::min({sx[0], sx[1], sx[2]}))), x1 = std::min(cv.w - 1, int(std::max({sx[0], sx[1], sx[2]})));
+    int y0 = std::max(0, int(std::min({sy[0], sy[1], sy[2]}))), y1 = std::min(cv.h - 1, int(std::max({sy[0], sy[1], sy[2]})));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            double px = x + 0.5, py = y + 0.5;
+            double w0 = ((sx[1] - px) * (sy[2] - py) - (sx[2] - px) * (sy[1] - py)) / area;
+            double w1 = ((sx[2] - px) * (sy[0] - py) - (sx[0] - px) * (sy[2] - py)) / area;
+            double w2 = 1 - w0 - w1;
+            if (w0 < 0 || w1 < 0 || w2 < 0)
+                continue;
+            double z = w0 * sz[0] + w1 * sz[1] + w2 * sz[2];
+            double& dz = cv.depth[size_t(y) * cv.w + x];
+            if (z >= dz || z < -1)
+                continue;
+            dz = z;
+            double q = w0 * iw[0] + w1 * iw[1] + w2 * iw[2];
+            auto at = [&](int i) { return (w0 * u[0][i] + w1 * u[1][i] + w2 * u[2][i]) / q; };
+            V3 col = diffuse.at(at(0), at(1));
+            V3 shade{0.35 + 0.65 * lambert, 0.35 + 0.65 * lambert, 0.35 + 0.65 * lambert};
+            if (lightmap)
+                shade = lightmap->at(at(2), at(3));
+            float rgb[3] = {float(col.x * shade.x), float(col.y * shade.y), float(col.z * shade.z)};
+            for (int ch = 0; ch < 3; ++ch)
+                cv.img.at(x, y, ch) = rgb[ch] / (1.0f + 0.3f * rgb[ch]);
+        }
+}
+
 void drawScene(Canvas& cv, const std::string& run, const FbxScene& scene, const M4& view, const M4& proj, double t)
 {
     bool modeZero = scene.comment.find("Lightwave") != std::string::npos;
@@ -207,34 +259,21 @@ void drawScene(Canvas& cv, const std::string& run, const FbxScene& scene, const 
         const FbxLayerElement* uv0 = mesh->uvSets.empty() ? nullptr : &mesh->uvSets[0];
         const FbxLayerElement* uvLm = mesh->uvSets.size() > 1 ? &mesh->uvSets[1] : nullptr;
         for (int p = 0; p < fbxPolygonCount(*mesh); ++p) {
-            double sx[3], sy[3], sz[3], iw[3], u[3][4];
-            bool ok = true;
+            EyeVertex tri[3];
             for (int k = 0; k < 3; ++k) {
                 int corner = mesh->polygonStarts[size_t(p)] + k;
                 const FbxDouble3& c = mesh->controlPoints[size_t(fbxPolygonVertex(*mesh, p, k))];
-                V3 e = xf(mv, {c.x, c.y, c.z});
-                double cx = proj[0] * e.x + proj[2] * e.z, cy = proj[5] * e.y + proj[6] * e.z;
-                double cz = proj[10] * e.z + proj[11], cw = -e.z;
-                if (cw < 0.05) {
-                    ok = false;
-                    break;
-                }
-                sx[k] = (cx / cw * 0.5 + 0.5) * cv.w;
-                sy[k] = (0.5 - cy / cw * 0.5) * cv.h;
-                sz[k] = cz / cw;
-                iw[k] = 1.0 / cw;
+                tri[k].e = xf(mv, {c.x, c.y, c.z});
                 double d[4] = {0, 0, 0, 0};
                 if (uv0)
                     fbxDirectAt(*uv0, fbxIndexAt(*uv0, corner), d);
-                u[k][0] = d[0] * iw[k];
-                u[k][1] = d[1] * iw[k];
+                tri[k].u[0] = d[0];
+                tri[k].u[1] = d[1];
                 if (uvLm)
                     fbxDirectAt(*uvLm, fbxIndexAt(*uvLm, corner), d);
-                u[k][2] = d[0] * iw[k];
-                u[k][3] = d[1] * iw[k];
+                tri[k].u[2] = d[0];
+                tri[k].u[3] = d[1];
             }
-            if (!ok)
-                continue;
             // Flat shading from the face normal in world space.
             const FbxDouble3 &a = mesh->controlPoints[size_t(fbxPolygonVertex(*mesh, p, 0))],
                              &b = mesh->controlPoints[size_t(fbxPolygonVertex(*mesh, p, 1))],
@@ -244,36 +283,24 @@ void drawScene(Canvas& cv, const std::string& run, const FbxScene& scene, const 
             V3 nn{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
             double len = std::sqrt(nn.x * nn.x + nn.y * nn.y + nn.z * nn.z) + 1e-12;
             double lambert = std::fabs((nn.x * light.x + nn.y * light.y + nn.z * light.z) / len);
-            double area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
-            if (std::fabs(area) < 1e-9)
-                continue;
-            int x0 = std::max(0, int(std::min({sx[0], sx[1], sx[2]}))), x1 = std::min(cv.w - 1, int(std::max({sx[0], sx[1], sx[2]})));
-            int y0 = std::max(0, int(std::min({sy[0], sy[1], sy[2]}))), y1 = std::min(cv.h - 1, int(std::max({sy[0], sy[1], sy[2]})));
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x) {
-                    double px = x + 0.5, py = y + 0.5;
-                    double w0 = ((sx[1] - px) * (sy[2] - py) - (sx[2] - px) * (sy[1] - py)) / area;
-                    double w1 = ((sx[2] - px) * (sy[0] - py) - (sx[0] - px) * (sy[2] - py)) / area;
-                    double w2 = 1 - w0 - w1;
-                    if (w0 < 0 || w1 < 0 || w2 < 0)
-                        continue;
-                    double z = w0 * sz[0] + w1 * sz[1] + w2 * sz[2];
-                    double& dz = cv.depth[size_t(y) * cv.w + x];
-                    if (z >= dz || z < -1)
-                        continue;
-                    dz = z;
-                    double q = w0 * iw[0] + w1 * iw[1] + w2 * iw[2];
-                    double tu = (w0 * u[0][0] + w1 * u[1][0] + w2 * u[2][0]) / q, tv = (w0 * u[0][1] + w1 * u[1][1] + w2 * u[2][1]) / q;
-                    V3 col = diffuse.at(tu, tv);
-                    V3 shade{0.35 + 0.65 * lambert, 0.35 + 0.65 * lambert, 0.35 + 0.65 * lambert};
-                    if (lightmap) {
-                        double lu = (w0 * u[0][2] + w1 * u[1][2] + w2 * u[2][2]) / q, lv = (w0 * u[0][3] + w1 * u[1][3] + w2 * u[2][3]) / q;
-                        shade = lightmap->at(lu, lv);
-                    }
-                    float rgb[3] = {float(col.x * shade.x), float(col.y * shade.y), float(col.z * shade.z)};
-                    for (int ch = 0; ch < 3; ++ch)
-                        cv.img.at(x, y, ch) = rgb[ch] / (1.0f + 0.3f * rgb[ch]);
+            // Clip against the near plane, then draw the fan.
+            std::vector<EyeVertex> poly;
+            for (int k = 0; k < 3; ++k) {
+                const EyeVertex &cur = tri[k], &next = tri[(k + 1) % 3];
+                bool inCur = cur.e.z <= -kNear, inNext = next.e.z <= -kNear;
+                if (inCur)
+                    poly.push_back(cur);
+                if (inCur != inNext) {
+                    double f = (-kNear - cur.e.z) / (next.e.z - cur.e.z);
+                    EyeVertex v;
+                    v.e = {cur.e.x + f * (next.e.x - cur.e.x), cur.e.y + f * (next.e.y - cur.e.y), -kNear};
+                    for (int q = 0; q < 4; ++q)
+                        v.u[q] = cur.u[q] + f * (next.u[q] - cur.u[q]);
+                    poly.push_back(v);
                 }
+            }
+            for (size_t k = 1; k + 1 < poly.size(); ++k)
+                rasterize(cv, proj, {poly[0], poly[k], poly[k + 1]}, diffuse, lightmap, lambert);
         }
     }
 }

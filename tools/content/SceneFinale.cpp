@@ -158,9 +158,20 @@ FbxScene finaleScene()
     s.nodes[static_cast<size_t>(ring)].translation = {kRingCentre.x, kRingCentre.y, kRingCentre.z};
     animate(s, layer, ring, "Lcl Rotation", 2, {{0, 0}, {length, 90}});
 
+    // The towers stand on a plaza: the ground is the same node's second material, lit by the
+    // city's street lamps.
     MeshBuilder skyline = towers(31, 9, -140.0f, 140.0f, -90.0f, 110.0f);
+    // A closed slab, so the edge shader finds a neighbour across every edge.
+    MeshBuilder plaza = box({-200.0f, -2.0f, -200.0f}, {200.0f, -0.02f, 120.0f}, 32.0f);
+    for (Corner& c : plaza.corners) {
+        c.uv = {(c.position.x + 128.0f) / 32.0f, (c.position.z + 128.0f) / 32.0f};
+        c.lightmapUv = {(c.position.x + 128.0f) / 256.0f, (c.position.z + 128.0f) / 256.0f};
+    }
+    skyline.append(plaza, {}, 1);
     addMeshNode(s, "building_1", skyline,
-                {{"tower", diffusePath(tex::kTower), lightmapPath(tex::kTowerLm), {0.2f, 0.22f, 0.27f}}}, true);
+                {{"tower", diffusePath(tex::kTower), lightmapPath(tex::kTowerLm), {0.2f, 0.22f, 0.27f}},
+                 {"plaza", diffusePath(tex::kStreets), lightmapPath(tex::kCityGroundLm), {0.3f, 0.3f, 0.3f}}},
+                true);
     MeshBuilder glowing = towers(47, 5, -110.0f, 110.0f, -55.0f, 60.0f);
     addMeshNode(s, "building_glow", glowing,
                 {{"glowwindows", diffusePath(tex::kGlowWindows), lightmapPath(tex::kGlowLm), {0.3f, 0.3f, 0.3f}}}, true);

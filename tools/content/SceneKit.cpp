@@ -333,9 +333,19 @@ void animate(FbxScene& scene, int layer, int node, const char* property, int com
 {
     int curve = fbxAddCurve(scene, layer, node, property, component);
     size_t n = keys.size();
+    for (size_t i = 1; i < n; ++i)
+        if (!(keys[i].t > keys[i - 1].t))
+            fail("curve of " + scene.nodes[static_cast<size_t>(node)].name + ": key times not ascending");
+    // Monotone slopes: flat at the ends, at turning points and next to holds, elsewhere the
+    // harmonic mean of the two secants, so no segment overshoots its keys (a card settling on
+    // the floor must not dip through it).
     std::vector<float> slope(n, 0.0f);
-    for (size_t i = 1; i + 1 < n; ++i)
-        slope[i] = float((double(keys[i + 1].v) - double(keys[i - 1].v)) / (keys[i + 1].t - keys[i - 1].t));
+    for (size_t i = 1; i + 1 < n; ++i) {
+        double before = (double(keys[i].v) - double(keys[i - 1].v)) / (keys[i].t - keys[i - 1].t);
+        double after = (double(keys[i + 1].v) - double(keys[i].v)) / (keys[i + 1].t - keys[i].t);
+        if (before * after > 0.0)
+            slope[i] = float(2.0 / (1.0 / before + 1.0 / after));
+    }
     for (size_t i = 0; i < n; ++i)
         fbxAddKey(scene, curve, keys[i].t, keys[i].v, kFbxInterpCubic, slope[i], i + 1 < n ? slope[i + 1] : 0.0f);
 }

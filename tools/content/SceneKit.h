@@ -95,8 +95,8 @@ struct Key {
     float v;
 };
 
-// Adds a cubic curve through the keys with Catmull-Rom slopes (flat at both ends) on one
-// component (0 X, 1 Y, 2 Z) of "Lcl Translation", "Lcl Rotation" or "Lcl Scaling".
+// Adds a cubic curve through the keys (times strictly ascending) with monotone slopes, flat at
+// both ends, on one component (0 X, 1 Y, 2 Z) of "Lcl Translation", "Lcl Rotation" or "Lcl Scaling".
 void animate(FbxScene& scene, int layer, int node, const char* property, int component, const std::vector<Key>& keys);
 
 // A camera pose on a path: the time, where it is and what it looks at.

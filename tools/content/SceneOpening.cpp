@@ -6,6 +6,7 @@
 #include "scene/fbx/FbxSceneBuild.h"
 #include "tools/content/SceneHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace scenes;
@@ -42,7 +43,8 @@ FbxScene openingScene()
     s.comment = "Lightwave axes: y up. Part one: cards and credits.";
     int layer = fbxAddAnimStack(s, "Take 001");
 
-    MeshBuilder floor = box({-20.0f, -0.2f, -20.0f}, {20.0f, 0.0f, 20.0f}, 5.0f);
+    // The floor: a fine grid so it shades and clips evenly close to the low camera.
+    MeshBuilder floor = grid(-20.0f, -20.0f, 20.0f, 20.0f, 20, 20, 5.0f);
     addMeshNode(s, "podloze", floor, {{"floorboards", diffusePath(tex::kFloor), "", {0.4f, 0.25f, 0.15f}}}, false);
 
     // The cards land one after another along an arc, each settling from a tumble.
@@ -61,7 +63,7 @@ FbxScene openingScene()
         n.translation = {rest.x, rest.y, rest.z};
         float drop = rnd(k, 4, 3, 2.0f, 3.5f);
         animate(s, layer, node, "Lcl Translation", 0, {{0, rest.x - 0.6f}, {land, rest.x}, {24, rest.x}});
-        animate(s, layer, node, "Lcl Translation", 1, {{0, rest.y + drop}, {land - 0.8, rest.y + drop}, {land, rest.y}, {24, rest.y}});
+        animate(s, layer, node, "Lcl Translation", 1, {{0, rest.y + drop}, {std::max(0.05, land - 0.8), rest.y + drop}, {land, rest.y}, {24, rest.y}});
         animate(s, layer, node, "Lcl Translation", 2, {{0, rest.z}, {24, rest.z}});
         animate(s, layer, node, "Lcl Rotation", 0, {{0, rnd(k, 5, 3, -40, 40)}, {land, 0}, {24, 0}});
         animate(s, layer, node, "Lcl Rotation", 1, {{0, yaw - 60.0f}, {land, yaw}, {24, yaw}});
@@ -77,8 +79,14 @@ FbxScene openingScene()
         double arrive = 6.0 * (k - 1);
         FbxNode& n = s.nodes[static_cast<size_t>(node)];
         n.translation = {x, 0.3, -5.0};
-        animate(s, layer, node, "Lcl Rotation", 1, {{0, 70}, {arrive, 70}, {arrive + 1.5, -4}, {arrive + 2.2, 0}, {24, 0}});
-        animate(s, layer, node, "Lcl Translation", 1, {{0, -1.4f}, {arrive, -1.4f}, {arrive + 1.5, 0.3f}, {24, 0.3f}});
+        std::vector<Key> turn = {{arrive, 70}, {arrive + 1.5, -4}, {arrive + 2.2, 0}, {24, 0}};
+        std::vector<Key> rise = {{arrive, -1.4f}, {arrive + 1.5, 0.3f}, {24, 0.3f}};
+        if (arrive > 0) {
+            turn.insert(turn.begin(), {0, 70});
+            rise.insert(rise.begin(), {0, -1.4f});
+        }
+        animate(s, layer, node, "Lcl Rotation", 1, turn);
+        animate(s, layer, node, "Lcl Translation", 1, rise);
     }
 
     MeshBuilder logo = box({-1, -1, -0.1f}, {1, 1, 0.1f}, 1.0f);
