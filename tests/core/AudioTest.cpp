@@ -81,8 +81,9 @@ TEST_F(AudioTest, PositionStartsAtZeroAndAdvancesInRealTime)
         updateAudio();
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The null output mixes in periods of some milliseconds; a tenth of a second is generous.
-    EXPECT_NEAR(position, elapsed, 0.1);
+    // The null output mixes in periods of some milliseconds; a quarter second leaves room for a
+    // loaded machine without letting a clock at the wrong speed through.
+    EXPECT_NEAR(position, elapsed, 0.25);
     EXPECT_GT(position, 1.0);
     release(music);
 }

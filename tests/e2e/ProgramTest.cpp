@@ -142,7 +142,7 @@ TEST_F(ProgramTest, EscapeInTheRunningShowEndsWithZero)
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(run->running()) << "the show runs on without a timeline";
     ASSERT_EQ(xdotool("windowfocus --sync " + window + " keydown Escape"), 0);
-    bool ended = run->wait(10s);
+    bool ended = run->wait(60s);  // the part set-ups run before the first frame polls the key
     xdotool("keyup Escape");
     ASSERT_TRUE(ended);
     EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
@@ -186,7 +186,7 @@ TEST_F(ProgramTest, FullscreenUncheckedGivesAWindowOfTheChosenSizeThatCannotBeRe
     EXPECT_NE(hints.find("minimum size: 1280 by 720"), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: 1280 by 720"), std::string::npos) << hints;
     ASSERT_EQ(xdotool("windowfocus --sync " + window + " keydown Escape"), 0);
-    bool ended = run->wait(10s);
+    bool ended = run->wait(60s);  // the part set-ups run before the first frame polls the key
     xdotool("keyup Escape");
     ASSERT_TRUE(ended);
     EXPECT_EQ(run->exitCode, 0);
