@@ -157,7 +157,10 @@ MeshBuilder rocket()
         m.append(box({0.3f, 0.0f, -0.03f}, {0.75f, 0.7f, 0.03f}, 1.0f), rotateY(90.0f * float(f)));
     for (Corner& c : m.corners)
         c.uv.v = std::clamp(c.position.y / 3.1f, 0.01f, 0.99f);
-    return m;
+    // Large enough to read from the aerial cameras.
+    MeshBuilder big;
+    big.append(m, scaled({1.6f, 1.6f, 1.6f}));
+    return big;
 }
 
 double partTime(int bar)
@@ -195,8 +198,9 @@ FbxScene rocketsScene()
     shot(0, partTime(17), partTime(21), {-H - 40, 110, H + 60}, {-H - 10, 70, H + 30}, {0, 10, 0}, {10, 20, -10});
     shot(1, partTime(21), partTime(25), {-H, 6, 0.5f}, {-20, 8, 0.5f}, {0, 10, 0}, {40, 14, -4});
     shot(2, partTime(25), partTime(27), {0.5f, 3, -60}, {-0.5f, 14, -40}, {0, 45, 30}, {0, 60, 50});
-    shot(3, partTime(27), partTime(29), {90, 25, 110}, {80, 35, 100}, {0, 10, 0}, {0, 40, 0});
-    shot(4, partTime(29), partTime(33), {60, 60, 140}, {40, 120, 120}, {0, 60, 0}, {0, 120, -10});
+    // The launch seen from above the pad at (64, 0, 0), then the climb followed from behind.
+    shot(3, partTime(27), partTime(29), {112, 100, 56}, {104, 92, 50}, {64, 4, 0}, {64, 10, 0});
+    shot(4, partTime(29), partTime(33), {96, 70, 64}, {86, 95, 56}, {63.5f, 10, 0}, {52, 50, 0});
     shot(5, partTime(33), partTime(37), {-150, 150, -40}, {-100, 180, 110}, {0, 110, 0}, {0, 140, 0});
     shot(6, partTime(37), partTime(41), {-6, 2, 32}, {6, 2, 32}, {0, 150, -20}, {10, 170, -10});
     shot(7, partTime(41), partTime(45), {170, 120, -90}, {120, 160, -170}, {0, 120, 0}, {0, 150, 0});
