@@ -7,9 +7,9 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 
 convert -size 382x120 gradient:'#0b1630'-'#3a1a4a' \
   -fill none -stroke '#4fd2ff' -strokewidth 2 \
-  -draw 'polyline 0,96 60,80 120,88 180,58 240,70 300,40 382,52' \
+  -draw 'polyline 0,112 60,100 120,108 180,70 240,82 300,44 382,56' \
   -stroke '#ff7ad9' -strokewidth 1 \
-  -draw 'polyline 0,104 70,92 130,100 190,74 250,84 310,60 382,66' \
+  -draw 'polyline 0,118 70,108 130,114 190,84 250,94 310,64 382,70' \
   -stroke none -fill '#eaf6ff' -font "$font" -pointsize 44 -gravity west -annotate +22-14 'TARVEX' \
   -fill '#9fb4d8' -pointsize 13 -annotate +25+24 'real-time engine' \
   -depth 8 -strip -define png:exclude-chunks=date,time PNG24:banner.png
