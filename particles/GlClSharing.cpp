@@ -21,11 +21,22 @@ struct SharedEntry {
 };
 
 // Every buffer made here, with the way it was made: a buffer keeps its way even when a test
-// switches the way afterwards.
+// switches the way afterwards. The registry also holds the one reference to each OpenCL view that
+// the particle code never releases, and releases it when the process ends, so nothing of the
+// runtime's is left unreachable at exit.
+struct SharedRegistry {
+    std::map<cl_mem, SharedEntry> entries;
+    ~SharedRegistry()
+    {
+        for (const auto& entry : entries)
+            clReleaseMemObject(entry.first);
+    }
+};
+
 std::map<cl_mem, SharedEntry>& sharedBuffers()
 {
-    static std::map<cl_mem, SharedEntry> entries;
-    return entries;
+    static SharedRegistry registry;
+    return registry.entries;
 }
 
 bool glContextCurrent()

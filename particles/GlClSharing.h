@@ -10,7 +10,7 @@
 //   copies CL to GL. For a stack that offers neither of the above.
 // The caller finishes GL work before an acquire and, for waited runs, the OpenCL queue before a
 // release, as the particle runs do. GL buffers made here are never deleted; their OpenCL views are
-// never released (the process keeps both to its end).
+// kept here and released only as the process ends.
 
 #include "particles/OpenCLHeaders.h"
 

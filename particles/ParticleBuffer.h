@@ -30,7 +30,7 @@ public:
     int count = 0;                         // particles; a multiple of the work-group size
     std::vector<ParticleSegment> segments; // back to back from particle 0
     unsigned int vbo = 0;                  // GL vertex buffer of count float4 positions
-    cl_mem positions = nullptr;            // OpenCL view of vbo; never released
+    cl_mem positions = nullptr;            // OpenCL view of vbo; the sharing layer keeps it to the end
     ClRef<cl_mem> velocities;
     ClRef<cl_mem> data;
     ClRef<cl_mem> auxOne;
