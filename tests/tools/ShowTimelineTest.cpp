@@ -85,16 +85,22 @@ TEST(ShowTimeline, PartStepsThroughTheShowAndCamerasStayInRange)
     // Each part starts from black (2^-7 of its light) and is fully up a bar later.
     for (int start : {0, 512, 1536, 2048, 2688, 3072}) {
         EXPECT_EQ(exposure.valueAt(start), -7.0f) << start;
-        EXPECT_GT(exposure.valueAt(start + 64), 0.9f) << start;
+        EXPECT_GT(exposure.valueAt(start + 64), -0.5f) << start;
     }
 }
 
 TEST(ShowTimeline, OverlaysAreNeutralAndPartTracksMove)
 {
     TrackTable tracks = showTracks();
-    for (std::string o : {"background", "picture"})
-        for (std::string s : {"dX", "dY", "ccG"})
-            EXPECT_EQ(trackOf(tracks[o + s]).valueAt(2800), 1.0f) << o + s;
+    for (std::string s : {"dX", "dY", "ccG"})
+        EXPECT_EQ(trackOf(tracks["background" + s]).valueAt(1800), 1.0f) << s;
+    EXPECT_EQ(trackOf(tracks["pictureccG"]).valueAt(2800), 1.0f);
+    // The picture's drift stays inside the margin its zoom leaves: |moveX| <= (1 - 1/div) / 2.
+    for (int row = 2688; row < 3072; ++row) {
+        float zoom = trackOf(tracks["picturedX"]).valueAt(row);
+        EXPECT_GE(zoom, 1.0f);
+        EXPECT_LE(std::fabs(trackOf(tracks["picturemX"]).valueAt(row)), (1.0f - 1.0f / zoom) / 2.0f) << row;
+    }
     EXPECT_EQ(trackOf(tracks["backgroundccR"]).valueAt(1800), 1.0f);
     EXPECT_EQ(trackOf(tracks["pictureA"]).valueAt(2900), 1.0f);
     EXPECT_EQ(trackOf(tracks["foregroundA"]).valueAt(100), 1.0f);

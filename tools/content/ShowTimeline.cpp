@@ -39,7 +39,9 @@ struct Keys {
 // Exposure in stops (the tone mapping scales by 2^Exposure): every part fades in from black
 // over its first bar and out over its last, to a level that suits its lighting.
 constexpr float kBlack = -7.0f;
-constexpr float kPartExposure[6] = {1.0f, 1.0f, 1.3f, 1.1f, 1.2f, 1.0f};
+// With the filmic curve and display gamma of the tone mapping, -0.46 stops hands a 0.5 grey back
+// as 0.5: the picture of part five sits near that (a touch of contrast), the lit 3D parts above.
+constexpr float kPartExposure[6] = {0.5f, 0.5f, 0.6f, 0.5f, -0.3f, 0.5f};
 
 void exposure(TrackTable& t)
 {
@@ -117,8 +119,14 @@ void picture(TrackTable& t)
     t["pictureA"].clear();
     Keys{t["pictureA"]}.at(start, 0.0f, kSmooth).at(start + 2 * kRowsPerBar, 1.0f, kStep)
         .at(end - kRowsPerBar, 1.0f, kSmooth).at(end, 0.0f, kStep);
+    // A slow push in with a drift to the right; the zoom keeps the drift on the picture
+    // (a shift past the zoomed margin would leave an empty strip).
     t["picturemX"].clear();
-    Keys{t["picturemX"]}.at(start, 0.0f, kLinear).at(end, 0.06f, kStep);
+    Keys{t["picturemX"]}.at(start, -0.025f, kLinear).at(end, 0.025f, kStep);
+    for (const char* d : {"picturedX", "picturedY"}) {
+        t[d].clear();
+        Keys{t[d]}.at(start, 1.06f, kLinear).at(end, 1.12f, kStep);
+    }
     t["pictureccR"].clear();
     Keys{t["pictureccR"]}.at(start, 1.06f, kSmooth).at(end, 0.94f, kStep);
     t["pictureccB"].clear();
