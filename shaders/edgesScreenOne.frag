@@ -26,9 +26,9 @@ float eyeDistance(float windowDepth)
 
 void main()
 {
-    float across = abs(stroke.y);
-    float soft = fwidth(stroke.y) * 1.25 + 1e-4;
-    float coverage = 1.0 - smoothstep(1.0 - soft, 1.0, across);
+    // Distance to the line's side in pixels: full ink half a pixel inside, none half a pixel out.
+    float perPixel = max(fwidth(stroke.y), 1e-6);
+    float coverage = clamp((1.0 - abs(stroke.y)) / perPixel + 0.5, 0.0, 1.0);
     if (taper > 0.0)
         coverage *= smoothstep(0.0, taper, stroke.x) * smoothstep(0.0, taper, 1.0 - stroke.x);
 

@@ -1,0 +1,323 @@
+// The shared mesh shaders drawing real meshes through Mesh::draw: the edge shader's creases,
+// silhouettes and depth test on a cube seen corner-on, and the cel shader's material bands.
+
+#include "DemoTestSupport.h"
+
+#include "render/VectorMath.h"
+#include "scene/Adjacency.h"
+
+#include <algorithm>
+
+using namespace demotest;
+
+namespace {
+
+constexpr int kSize = 256;
+
+// A mesh made directly, without a scene: one draw range, one default material, positions, UVs
+// and normals per corner and the adjacency indices of its control points.
+void buildMesh(Mesh& mesh, const std::string& name, const std::vector<Vec3>& points, const std::vector<int>& triangles,
+               const std::vector<Vec3>& cornerNormals)
+{
+    mesh.name = name;
+    mesh.triangleCount = static_cast<int>(triangles.size() / 3);
+    MeshAttribute position{0, 3, static_cast<int>(triangles.size()), {}};
+    MeshAttribute uv{1, 2, static_cast<int>(triangles.size()), {}};
+    MeshAttribute normal{5, 3, static_cast<int>(triangles.size()), {}};
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const Vec3& p = points[static_cast<size_t>(triangles[i])];
+        position.data.insert(position.data.end(), {p.x, p.y, p.z});
+        uv.data.insert(uv.data.end(), {0.5f, 0.5f});
+        const Vec3& n = cornerNormals[i];
+        normal.data.insert(normal.data.end(), {n.x, n.y, n.z});
+    }
+    mesh.attributes = {position, uv, normal};
+    mesh.parts = {{0, mesh.triangleCount, 0}};
+    mesh.materials.resize(1);
+    const std::vector<uint32_t> adjacency = buildAdjacencyIndices(mesh.triangleCount, triangles.data());
+    glGenBuffers(1, &mesh.adjacencyBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.adjacencyBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(adjacency.size() * 4), adjacency.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// The unit cube around the origin, counter-clockwise outwards, with flat face normals.
+void buildCube(Mesh& mesh)
+{
+    std::vector<Vec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    // Faces as corner quads (a, b, c, d) counter-clockwise seen from outside.
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    std::vector<int> triangles;
+    std::vector<Vec3> cornerNormals;
+    for (int f = 0; f < 6; ++f) {
+        const int* q = faces[f];
+        for (int k : {q[0], q[1], q[2], q[0], q[2], q[3]}) {
+            triangles.push_back(k);
+            cornerNormals.push_back(normals[f]);
+        }
+    }
+    buildMesh(mesh, "cube", points, triangles, cornerNormals);
+}
+
+void storeMatrixSet(Mesh& mesh, const Mat4& model, const Mat4& view, const Mat4& projection)
+{
+    const Mat4 modelView = mulMat4(view, model);
+    mesh.setUniformMat4("mMat", model);
+    mesh.setUniformMat4("vMat", view);
+    mesh.setUniformMat4("pMat", projection);
+    mesh.setUniformMat4("mvMat", modelView);
+    mesh.setUniformMat4("mvpMat", mulMat4(mulMat4(projection, view), model));
+    mesh.setUniformMat3("nMat", Mat3::transpose(Mat3::inverse(Mat3::fromMat4(modelView))));
+}
+
+struct Pixel {
+    int x;
+    int y;
+};
+
+// Window position of a model-space point.
+Pixel project(const Mat4& mvp, Vec3 p)
+{
+    const Vec4 c = mulMat4Vec4(mvp, {p.x, p.y, p.z, 1.0f});
+    return {static_cast<int>((c.x / c.w * 0.5f + 0.5f) * kSize), static_cast<int>((c.y / c.w * 0.5f + 0.5f) * kSize)};
+}
+
+}  // namespace
+
+class MeshShadersTest : public DemoGlTest {
+protected:
+    void SetUp() override
+    {
+        DemoGlTest::SetUp();
+        if (IsSkipped())
+            return;
+        initShared();
+        target.create("Edge target", 1.0f, {{DEPTH, 0, kSize, kSize}, {COLOR8, 0, kSize, kSize}});
+        hdr.create("Cel target", 1.0f, {{DEPTH, 0, kSize, kSize}, {COLOR16, 0, kSize, kSize}});
+    }
+
+    // Least brightness (r + g + b) in the 3 x 3 pixels around p of the bound read framebuffer.
+    static int darkest(Pixel p)
+    {
+        int least = 3 * 255;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::array<int, 4> c = pixelAt(p.x + dx, p.y + dy);
+                least = std::min(least, c[0] + c[1] + c[2]);
+            }
+        return least;
+    }
+
+    // The cube's depth, then its ink lines in black over a white target; the edge material as given.
+    void drawCubeEdges(Mesh& cube, const Mat4& model, const Mat4& view, const Mat4& projection, float silhouettes,
+                       float crease)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        demo.engine.currentFrameBuffer = &target;
+        glViewport(0, 0, kSize, kSize);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        storeMatrixSet(cube, model, view, projection);
+        cube.draw(demo.zPass);
+        glClear(GL_COLOR_BUFFER_BIT);
+
+        Material& m = cube.materials[0];
+        m.edgeWidth = 0.008f;
+        m.edgeOverhang = 0.0f;
+        m.creaseThreshold = crease;
+        m.renderSilhouettes = silhouettes;
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        demo.edgesScreenOne.setFloat("angleShading", 0.0f);
+        demo.edgesScreenOne.setFloat("edgesOffset", 0.0f);
+        demo.edgesScreenOne.setFloat("depthOffset", 0.01f);
+        demo.edgesScreenOne.setVec3("edgeColour", {0.0f, 0.0f, 0.0f});
+        cube.draw(demo.edgesScreenOne);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+    }
+
+    FrameBuffer target;
+    FrameBuffer hdr;
+};
+
+TEST_F(MeshShadersTest, EdgeShaderInksVisibleCreasesAndSilhouettesAndHidesTheBackEdges)
+{
+    Mesh cube;
+    buildCube(cube);
+    cube.linkShader(&demo.zPass);
+    cube.linkShader(&demo.edgesScreenOne);
+
+    // Seen from above and to the side, so one corner points at the camera and one away.
+    const Mat4 model = Mat4::fromRotationTranslation(mulMat3(Mat3::rotationX(0.5f), Mat3::rotationY(0.7f)), {0, 0, 0});
+    const Mat4 view = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0.0f, 0.0f, -3.0f});
+    const Mat4 projection = perspective(0.9f, 1.0f, 0.5f, 20.0f);
+    const Mat4 mvp = mulMat4(mulMat4(projection, view), model);
+
+    // The nearest and farthest corners in view space.
+    int nearest = 0, farthest = 0;
+    float nearZ = -1e9f, farZ = 1e9f;
+    auto corner = [](int i) { return Vec3{i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f}; };
+    const Mat4 modelView = mulMat4(view, model);
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 p = corner(i);
+        const float z = mulMat4Vec4(modelView, {p.x, p.y, p.z, 1.0f}).z;
+        if (z > nearZ) {
+            nearZ = z;
+            nearest = i;
+        }
+        if (z < farZ) {
+            farZ = z;
+            farthest = i;
+        }
+    }
+    ASSERT_EQ(nearest ^ farthest, 7) << "opposite corners";
+    // The twelve edges join corners one bit apart; classify them by those two corners.
+    struct Edge {
+        Pixel middle;
+        int kind;  // 0 inner crease (meets the nearest corner), 1 hidden (meets the farthest), 2 outline
+    };
+    std::vector<Edge> edges;
+    for (int a = 0; a < 8; ++a)
+        for (int bit : {1, 2, 4}) {
+            const int b = a ^ bit;
+            if (b < a)
+                continue;
+            const Vec3 pa = corner(a), pb = corner(b);
+            const Pixel middle = project(mvp, {(pa.x + pb.x) / 2, (pa.y + pb.y) / 2, (pa.z + pb.z) / 2});
+            const int kind = (a == nearest || b == nearest) ? 0 : (a == farthest || b == farthest) ? 1 : 2;
+            edges.push_back({middle, kind});
+        }
+    ASSERT_EQ(edges.size(), 12u);
+
+    struct Case {
+        float silhouettes;
+        float crease;
+        bool inked[3];  // per kind
+    };
+    const Case cases[] = {
+        {1.0f, 0.6f, {true, false, true}},   // creases and silhouettes: every visible edge
+        {2.0f, 0.6f, {false, false, true}},  // silhouettes only: the outline
+        {0.0f, 0.6f, {true, false, true}},   // creases: every cube edge is one, the outline too
+        {0.0f, 3.0f, {false, false, false}}, // creases sharper than any: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("renderSilhouettes " + std::to_string(c.silhouettes) + ", creaseThreshold " +
+                     std::to_string(c.crease));
+        drawCubeEdges(cube, model, view, projection, c.silhouettes, c.crease);
+        for (const Edge& e : edges) {
+            const int least = darkest(e.middle);
+            if (c.inked[e.kind])
+                EXPECT_LT(least, 200) << "edge of kind " << e.kind << " at " << e.middle.x << "," << e.middle.y;
+            else
+                EXPECT_GT(least, 600) << "edge of kind " << e.kind << " at " << e.middle.x << "," << e.middle.y;
+        }
+        // The middle of the near corner's faces stays clear.
+        const Pixel centre = project(mvp, {0.0f, 0.0f, 0.0f});
+        EXPECT_EQ(pixelAt(centre.x, centre.y)[0], 255);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MeshShadersTest, EdgesBehindAnOccluderAreHidden)
+{
+    Mesh cube;
+    buildCube(cube);
+    cube.linkShader(&demo.zPass);
+    cube.linkShader(&demo.edgesScreenOne);
+    const Mat4 model = Mat4::fromRotationTranslation(mulMat3(Mat3::rotationX(0.5f), Mat3::rotationY(0.7f)), {0, 0, 0});
+    const Mat4 view = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0.0f, 0.0f, -3.0f});
+    const Mat4 projection = perspective(0.9f, 1.0f, 0.5f, 20.0f);
+
+    // A wall between the camera and the left half of the cube, in the depth buffer only.
+    Mesh wall;
+    const std::vector<Vec3> points = {{-2.0f, -2.0f, 1.0f}, {0.0f, -2.0f, 1.0f}, {0.0f, 2.0f, 1.0f}, {-2.0f, 2.0f, 1.0f}};
+    buildMesh(wall, "wall", points, {0, 1, 2, 0, 2, 3}, std::vector<Vec3>(6, Vec3{0, 0, 1}));
+    wall.linkShader(&demo.zPass);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    demo.engine.currentFrameBuffer = &target;
+    glViewport(0, 0, kSize, kSize);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    storeMatrixSet(cube, model, view, projection);
+    storeMatrixSet(wall, Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0, 0, 0}), view, projection);
+    cube.draw(demo.zPass);
+    wall.draw(demo.zPass);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Material& m = cube.materials[0];
+    m.edgeWidth = 0.008f;
+    m.edgeOverhang = 0.0f;
+    m.renderSilhouettes = 1.0f;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    demo.edgesScreenOne.setFloat("depthOffset", 0.01f);
+    demo.edgesScreenOne.setVec3("edgeColour", {0.0f, 0.0f, 0.0f});
+    cube.draw(demo.edgesScreenOne);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+
+    // Ink only right of the wall's edge (window x of view-space x = 0 at the wall is the middle).
+    int leftInk = 0, rightInk = 0;
+    std::vector<unsigned char> pixels(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (pixels[static_cast<size_t>((y * kSize + x) * 4)] < 128)
+                (x < kSize / 2 - 2 ? leftInk : rightInk) += 1;
+    EXPECT_EQ(leftInk, 0);
+    EXPECT_GT(rightInk, 100);
+}
+
+TEST_F(MeshShadersTest, CelShadingLightsEachBandWithItsMaterialLevel)
+{
+    writeSolidJpeg("textures/white.jpg", 8, 8, {255, 255, 255});
+    Mesh quad;
+    const std::vector<Vec3> points = {{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
+    buildMesh(quad, "quad", points, {0, 1, 2, 0, 2, 3}, std::vector<Vec3>(6, Vec3{0, 0, 1}));
+    quad.materials[0].textures[0].load("white", 0, false, false);
+    Material& m = quad.materials[0];
+    m.dgA = 0.1f;
+    m.dgB = 0.3f;
+    m.dgC = 0.7f;
+    m.dgD = 0.9f;
+    m.diffuse = 2.0f;
+    quad.linkShader(&demo.celShading);
+    const Mat4 identity = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0, 0, 0});
+    const Mat4 view = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0.0f, 0.0f, -2.0f});
+    storeMatrixSet(quad, identity, view, perspective(1.2f, 1.0f, 0.5f, 20.0f));
+
+    // Light at angle acos(lambert) from the quad's normal: one lambert value in each band.
+    const float ambient[3] = {0.035f, 0.045f, 0.085f};
+    for (const auto& [lambert, level] : {std::pair{0.1f, 0.1f}, {0.4f, 0.3f}, {0.6f, 0.7f}, {0.95f, 0.9f}}) {
+        SCOPED_TRACE("lambert " + std::to_string(lambert));
+        LightState light{};
+        light.direction = {std::sqrt(1.0f - lambert * lambert), 0.0f, lambert, 1.0f};
+        light.colour = {1.0f, 0.5f, 0.25f};
+        demo.celShading.setLight("LightOne", light);
+        glBindFramebuffer(GL_FRAMEBUFFER, hdr.fbo);
+        demo.engine.currentFrameBuffer = &hdr;
+        glViewport(0, 0, kSize, kSize);
+        glEnable(GL_DEPTH_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        quad.draw(demo.celShading);
+        float p[4] = {};
+        glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_FLOAT, p);
+        const float colour[3] = {1.0f, 0.5f, 0.25f};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], ambient[c] + level * 2.0f * colour[c], 0.01f) << "channel " << c;
+        EXPECT_NEAR(p[3], 1.0f, 0.001f);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
