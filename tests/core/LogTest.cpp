@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestTag.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,8 +27,7 @@ protected:
     void SetUp() override
     {
         previous = fs::current_path();
-        dir = fs::temp_directory_path() / ("tarvex-log-" + std::to_string(getuid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("tarvex-log-" + testsupport::testTag());
         fs::create_directories(dir);
         fs::current_path(dir);
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestTag.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,24 +36,8 @@ inline void writeFile(const fs::path& path, const std::string& text)
     out << text;
 }
 
-inline bool inDeathTestChild()
-{
-    return !GTEST_FLAG_GET(internal_run_death_test).empty();
-}
-
-// A name unique to the running test and test process, the same in a death test's child (which
-// re-runs the test from the start in a process of its own), so that concurrent runs of the same
-// test from other builds never share files.
-inline std::string testTag()
-{
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const pid_t owner = inDeathTestChild() ? getppid() : getpid();
-    std::string tag = std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(owner);
-    for (char& c : tag)
-        if (c == '/')
-            c = '_';
-    return tag;
-}
+using testsupport::inDeathTestChild;
+using testsupport::testTag;
 
 // Runs each test in its own empty directory and sends the info log's file output there.
 class RenderTest : public testing::Test {

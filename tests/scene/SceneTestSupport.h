@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestTag.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,15 +38,7 @@ inline void writeFile(const fs::path& path, const std::string& bytes)
 }
 
 // A name unique to the running test, stable across the death-test child's re-run.
-inline std::string testTag()
-{
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string tag = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : tag)
-        if (c == '/')
-            c = '_';
-    return tag;
-}
+using testsupport::testTag;
 
 // Runs each test in its own empty directory and sends the info log's file output there.
 class SceneTest : public testing::Test {
