@@ -32,17 +32,32 @@ void mapByHeight(MeshBuilder& m, float bottom, float top)
 MeshBuilder robotBody()
 {
     MeshBuilder m;
-    m.append(box({-7, 0, -3}, {-2, 14, 3}, 4.0f), {});       // legs
-    m.append(box({2, 0, -3}, {7, 14, 3}, 4.0f), {});
-    m.append(box({-8, -0.01f, -4}, {-1, 2, 5}, 4.0f), {});   // feet
-    m.append(box({1, -0.01f, -4}, {8, 2, 5}, 4.0f), {});
-    m.append(box({-8, 14, -4}, {8, 17, 4}, 4.0f), {});       // hips
-    m.append(box({-9, 17, -5}, {9, 30, 5}, 4.0f), {});       // chest
-    m.append(box({-12, 27, -4}, {12, 31, 4}, 4.0f), {});     // shoulders
-    m.append(box({-2, 31, -2}, {2, 33, 2}, 4.0f), {});       // neck
-    m.append(box({-4.5f, 33, -4}, {4.5f, 40, 4}, 4.0f), {}); // head
-    m.append(box({-3.5f, 36, 3.9f}, {3.5f, 37.5f, 4.4f}, 4.0f), {});  // visor
-    mapByHeight(m, 0.0f, 42.0f);
+    Xform alongX = rotateZ(-90.0f);  // cylinders run along +x
+    Xform alongZ = rotateX(90.0f);   // and along +z
+    for (float side : {-1.0f, 1.0f}) {
+        float x = side * 4.5f;
+        m.append(box({x - 3.5f, -0.01f, -4.0f}, {x + 3.5f, 2.0f, 5.0f}, 4.0f), {});            // foot
+        m.append(box({x - 2.2f, 2.0f, -2.2f}, {x + 2.2f, 8.0f, 2.2f}, 4.0f), {});              // shin
+        m.append(cylinder(1.8f, 6.0f, 12, true), translate({x - 3.0f, 8.6f, 0.0f}) * alongX);  // knee
+        m.append(box({x - 2.6f, 9.2f, -2.6f}, {x + 2.6f, 14.5f, 2.6f}, 4.0f), {});             // thigh
+        m.append(box({x - 2.0f, 3.0f, 2.2f}, {x + 2.0f, 7.0f, 2.8f}, 4.0f), {});               // shin guard
+        m.append(sphere(3.2f, 8, 16), translate({side * 12.0f, 29.0f, 0.0f}));                  // shoulder
+        m.append(box({side * 9.0f - 4.0f, 31.0f, -4.5f}, {side * 9.0f + 4.0f, 32.5f, 4.5f}, 4.0f),
+                 rotateZ(side * -12.0f));                                                        // shoulder pad
+    }
+    m.append(box({-8.0f, 14.5f, -4.0f}, {8.0f, 17.0f, 4.0f}, 4.0f), {});    // hips
+    m.append(box({-6.0f, 16.8f, -3.5f}, {6.0f, 20.0f, 3.5f}, 4.0f), {});    // waist
+    m.append(box({-9.0f, 19.8f, -5.0f}, {9.0f, 30.0f, 5.0f}, 4.0f), {});    // chest
+    m.append(box({-6.5f, 21.0f, 5.0f}, {6.5f, 28.5f, 6.2f}, 4.0f), {});     // chest plate
+    m.append(cylinder(2.2f, 1.2f, 16, true), translate({0.0f, 25.0f, 5.8f}) * alongZ);  // core
+    m.append(cylinder(1.6f, 2.6f, 12, true), translate({0.0f, 29.9f, 0.0f}));          // neck
+    m.append(box({-4.5f, 32.4f, -4.0f}, {4.5f, 39.5f, 4.0f}, 4.0f), {});    // head
+    m.append(box({-3.6f, 35.5f, 3.9f}, {3.6f, 37.2f, 4.6f}, 4.0f), {});     // visor
+    m.append(box({-5.2f, 34.0f, -1.2f}, {-4.4f, 37.0f, 1.2f}, 4.0f), {});   // ear
+    m.append(box({4.4f, 34.0f, -1.2f}, {5.2f, 37.0f, 1.2f}, 4.0f), {});
+    m.append(cylinder(0.25f, 4.0f, 6, true), translate({2.5f, 39.4f, -1.5f}));         // antenna
+    m.append(sphere(0.6f, 6, 8), translate({2.5f, 43.6f, -1.5f}));
+    mapByHeight(m, 0.0f, 44.0f);
     return m;
 }
 
@@ -66,7 +81,12 @@ MeshBuilder robotArms()
         };
         limb(shoulder, elbow, 2.0f);
         limb(elbow, hand, 1.7f);
+        m.append(sphere(2.3f, 8, 12), translate(elbow));
         m.append(box({-1.8f, -1.8f, -1.8f}, {1.8f, 1.8f, 1.8f}, 4.0f), translate(hand));
+        // Fingers closed over the ring.
+        for (int f = 0; f < 3; ++f)
+            m.append(box({-0.4f, 0.0f, -0.4f}, {0.4f, 1.6f, 0.4f}, 4.0f),
+                     translate(hand + Vec3{side * -0.6f + float(f - 1) * 1.1f * side, 1.6f, 1.4f}));
     }
     mapByHeight(m, 0.0f, 42.0f);
     return m;

@@ -236,8 +236,10 @@ bool writeSceneTextures(const std::string& root)
         float pu = std::fmod(u * 4.0f, 1.0f), pv = std::fmod(v * 4.0f, 1.0f);
         if (pu < 0.02f || pv < 0.02f)
             c = scale(c, 0.45f);
-        if (v < 0.12f && std::fmod((u + v) * 10.0f, 1.0f) < 0.5f)
-            c = kAccent;
+        // Rivets at the panel corners.
+        float ru = std::fmod(u * 4.0f + 0.06f, 1.0f), rv = std::fmod(v * 4.0f + 0.06f, 1.0f);
+        if (ru < 0.05f && rv < 0.05f)
+            c = scale(c, 1.35f);
         return c;
     });
     Image ring = paint(128, 128, [](float, float v, int, int) {
