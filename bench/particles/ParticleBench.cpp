@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +36,17 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
+}
+
+// CPU time (all threads) of the last medianMs, per call: on a shared machine the wall times
+// depend on the load, this much less.
+double lastCpuMsPerCall = 0.0;
+
 // Median of `runs` timings of f, after two warm-up calls.
 template <typename F>
 double medianMs(int runs, F f)
@@ -42,11 +54,13 @@ double medianMs(int runs, F f)
     f();
     f();
     std::vector<double> times;
+    const double cpuStart = processCpuMs();
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         f();
         times.push_back(millisecondsSince(start));
     }
+    lastCpuMsPerCall = (processCpuMs() - cpuStart) / runs;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -184,19 +198,21 @@ void runWay(const char* label)
         PartFour four;
         four.setUp();
         const double stepMs = medianMs(15, [&] { four.step(); });
+        const double stepCpuMs = lastCpuMsPerCall;
         if (std::getenv("PARTICLES_BENCH_DETAIL")) {
             const float dt = 1.0f / 60.0f;
-            std::printf("  noise %.3f ms\n", medianMs(15, [&] { four.noise.update(dt); }));
-            std::printf("  clear %.3f ms\n", medianMs(15, [&] { four.system.clearForces(0); }));
-            std::printf("  limiter %.3f ms\n", medianMs(15, [&] { four.system.runAffector(four.limiter, 0, dt, Vec4{6, 0.0039f, 0, 2}, Vec4{999, 0, 0, 0}); clFinish(oclContext.queue.get()); }));
-            std::printf("  curl %.3f ms\n", medianMs(15, [&] { four.system.applyCurl(0, four.noise, 0.05f, 1, 1, 0.3f); }));
-            std::printf("  update %.3f ms\n", medianMs(15, [&] { four.system.updatePositions(0, dt, Vec4{999, 0, 0, 0}); }));
-            std::printf("  colour %.3f ms\n", medianMs(15, [&] { four.system.runAffector(four.colourFromLife, 0, dt, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0}); clFinish(oclContext.queue.get()); }));
+            { const double wallMs = medianMs(15, [&] { four.noise.update(dt); }); std::printf("  noise %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+            { const double wallMs = medianMs(15, [&] { four.system.clearForces(0); }); std::printf("  clear %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+            { const double wallMs = medianMs(15, [&] { four.system.runAffector(four.limiter, 0, dt, Vec4{6, 0.0039f, 0, 2}, Vec4{999, 0, 0, 0}); clFinish(oclContext.queue.get()); }); std::printf("  limiter %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+            { const double wallMs = medianMs(15, [&] { four.system.applyCurl(0, four.noise, 0.05f, 1, 1, 0.3f); }); std::printf("  curl %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+            { const double wallMs = medianMs(15, [&] { four.system.updatePositions(0, dt, Vec4{999, 0, 0, 0}); }); std::printf("  update %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+            { const double wallMs = medianMs(15, [&] { four.system.runAffector(four.colourFromLife, 0, dt, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0}); clFinish(oclContext.queue.get()); }); std::printf("  colour %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
         }
         const double handMs = medianMs(15, [&] { four.handOversOfAStep(); });
         const double particles = double(PartFour::kGroups) * PartFour::kCount;
-        std::printf("part four step, 8 x 163840 particles, 41 kernel runs: %.2f ms (budget 16.7 ms at 60 steps/s)\n",
-                    stepMs);
+        std::printf("part four step, 8 x 163840 particles, 41 kernel runs: %.2f ms (budget 16.7 ms at 60 steps/s); "
+                    "CPU time %.1f ms\n",
+                    stepMs, stepCpuMs);
         std::printf("  %.1f million particle steps per second; hand-overs %.2f ms = %.1f %% of the step\n",
                     particles / stepMs / 1000.0, handMs, 100.0 * handMs / stepMs);
     }
@@ -204,11 +220,12 @@ void runWay(const char* label)
         PartTwo two;
         two.setUp();
         const double stepMs = medianMs(40, [&] { two.step(); });
+        const double stepCpuMs = lastCpuMsPerCall;
         const double handMs = medianMs(40, [&] { two.handOversOfAStep(); });
         const double particles = double(PartTwo::kBuffers) * PartTwo::kCount;
         std::printf("part two step, 5 x 65536 particles, 5 emissions + 10 runs: %.2f ms (%.0f %% of real time at "
-                    "160 steps/s)\n",
-                    stepMs, stepMs * 160.0 / 10.0);
+                    "160 steps/s); CPU time %.1f ms\n",
+                    stepMs, stepMs * 160.0 / 10.0, stepCpuMs);
         std::printf("  %.1f million particle steps per second; hand-overs %.2f ms = %.1f %% of the step\n",
                     particles / stepMs / 1000.0, handMs, 100.0 * handMs / stepMs);
     }
@@ -237,8 +254,11 @@ int main()
     createParticleKernel(clearForcesKernel, updateProgram, "ClearForces");
 
     const GlClSharing chosen = glClSharing();
-    std::printf("\nOpenCL device: entry %d of the chosen platform; work-group size %d\n", oclContext.deviceIndex,
-                oclContext.workGroupSize);
+    std::printf("\nOpenCL device: entry %d of the chosen platform; work-group size %d; %ld processors online\n",
+                oclContext.deviceIndex, oclContext.workGroupSize, sysconf(_SC_NPROCESSORS_ONLN));
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) == 1)
+        std::printf("load average over the last minute: %.1f (other work slows the wall times)\n", load[0]);
     for (GlClSharing way : {chosen, GlClSharing::CopyThrough}) {
         if (way != chosen && way == GlClSharing::CopyThrough && chosen == GlClSharing::CopyThrough)
             break;
