@@ -114,7 +114,8 @@ void padsAndArps(Buses& b)
         // Brightness: soft in the opening, dark for the pistol, open for the picture.
         float brightness = bar < 17 ? 0.9f : bar < 49 ? 1.0f : bar < 65 ? 0.7f : bar < 85 ? 1.1f
                          : bar < 97 ? 0.6f + 0.08f * float(bar - 85) : 1.2f;
-        float gain = bar >= 85 && bar < 97 ? 0.55f : 0.38f;
+        // The opening and the picture carry the piece alone, so they sit forward.
+        float gain = bar >= 85 && bar < 97 ? 0.7f : bar < 17 ? 0.6f : 0.38f;
         pad(b.pads, {at(bar, 0), kSecondsPerBar, gain, 0.0f}, chord, brightness);
 
         bool arp = (bar >= 5 && bar < 85) || bar >= 97;
@@ -129,7 +130,8 @@ void padsAndArps(Buses& b)
             double beat = 4.0 * s / steps;
             float accent = s % (steps / 4) == 0 ? 1.0f : 0.75f;
             float pan = s % 2 ? 0.45f : -0.45f;
-            pluck(b.melodic, {at(bar, beat), beats(0.9), 0.32f * accent, pan}, tones[pattern[s % 8]], b.noise);
+            float level = bar < 17 ? 0.45f : 0.32f;
+            pluck(b.melodic, {at(bar, beat), beats(0.9), level * accent, pan}, tones[pattern[s % 8]], b.noise);
         }
     }
     // The last chord: held, strummed, and left to ring out past the end of the show.
