@@ -70,21 +70,29 @@ float simplex4(float4 p)
     return 54.0f * n;
 }
 
-// Potential at grid point (i, j) of a width x height torus.
-float potential(int i, int j, int width, int height, float time)
+// Potential at a point of the torus given by the cosine and sine of its two angles.
+float potential(float2 u, float2 v, float time)
 {
-    const float twoPi = 6.28318530718f;
-    float a = twoPi * (float)(i % width) / (float)width;
-    float b = twoPi * (float)(j % height) / (float)height;
-    float4 p = TORUS_RADIUS * (float4)(cos(a), sin(a), cos(b), sin(b));
+    float4 p = TORUS_RADIUS * (float4)(u.x, u.y, v.x, v.y);
     return clamp(simplex4(p + time * (float4)(0.31f, 0.17f, 0.23f, 0.41f)), -1.0f, 1.0f);
 }
 
-// Global size = the image size, local size up to 16 x 16. The group first evaluates the potential on
-// its cells' corners, (w + 1) x (h + 1) points, then each item writes its texel.
+// Cosine and sine of the angle of grid line i of n around the torus.
+float2 torusAngle(int i, int n)
+{
+    float c;
+    float s = sincos(6.28318530718f * (float)(i % n) / (float)n, &c);
+    return (float2)(c, s);
+}
+
+// Global size = the image size, local size up to 16 x 16 (larger groups evaluate every corner
+// themselves). The group first takes the angles of its grid lines and evaluates the potential on its
+// cells' corners, (w + 1) x (h + 1) points, then each item writes its texel.
 __kernel void SimplexNoise(__write_only image2d_t image, float time)
 {
     __local float corners[(MAX_GROUP_SIDE + 1) * (MAX_GROUP_SIDE + 1)];
+    __local float2 columns[MAX_GROUP_SIDE + 1];
+    __local float2 rows[MAX_GROUP_SIDE + 1];
     int width = get_image_width(image);
     int height = get_image_height(image);
     int groupW = (int)get_local_size(0);
@@ -93,17 +101,26 @@ __kernel void SimplexNoise(__write_only image2d_t image, float time)
     int y0 = (int)get_group_id(1) * groupH;
     int lx = (int)get_local_id(0);
     int ly = (int)get_local_id(1);
+    int x = x0 + lx;
+    int y = y0 + ly;
     bool cached = groupW <= MAX_GROUP_SIDE && groupH <= MAX_GROUP_SIDE;
 
     if (cached) {
+        int item = ly * groupW + lx;
         int side = groupW + 1;
-        for (int k = ly * groupW + lx; k < side * (groupH + 1); k += groupW * groupH)
-            corners[k] = potential(x0 + k % side, y0 + k / side, width, height, time);
+        // The angles of the group's grid lines, once each, then the potential at every corner.
+        for (int k = item; k < side + groupH + 1; k += groupW * groupH) {
+            if (k < side)
+                columns[k] = torusAngle(x0 + k, width);
+            else
+                rows[k - side] = torusAngle(y0 + k - side, height);
+        }
+        barrier(CLK_LOCAL_MEM_FENCE);
+        for (int k = item; k < side * (groupH + 1); k += groupW * groupH)
+            corners[k] = potential(columns[k % side], rows[k / side], time);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
 
-    int x = x0 + lx;
-    int y = y0 + ly;
     if (x >= width || y >= height)
         return;
     float4 value;
@@ -112,8 +129,10 @@ __kernel void SimplexNoise(__write_only image2d_t image, float time)
         value = (float4)(corners[ly * side + lx], corners[ly * side + lx + 1], corners[(ly + 1) * side + lx],
                          corners[(ly + 1) * side + lx + 1]);
     } else {
-        value = (float4)(potential(x, y, width, height, time), potential(x + 1, y, width, height, time),
-                         potential(x, y + 1, width, height, time), potential(x + 1, y + 1, width, height, time));
+        float2 u0 = torusAngle(x, width), u1 = torusAngle(x + 1, width);
+        float2 v0 = torusAngle(y, height), v1 = torusAngle(y + 1, height);
+        value = (float4)(potential(u0, v0, time), potential(u1, v0, time), potential(u0, v1, time),
+                         potential(u1, v1, time));
     }
     write_imagef(image, (int2)(x, y), value * 0.5f + 0.5f);
 }
