@@ -27,6 +27,17 @@ MeshBuilder pistol()
     m.append(box({0.22f, -0.34f, -0.05f}, {0.29f, -0.02f, 0.05f}, 0.5f), {});        // guard, front
     m.append(box({-0.02f, -0.22f, -0.03f}, {0.05f, -0.02f, 0.03f}, 0.5f), rotateZ(10.0f));  // trigger
     m.append(box({-1.05f, 0.2f, -0.05f}, {-0.93f, 0.4f, 0.05f}, 0.5f), rotateZ(8.0f));      // hammer
+    // Grip serrations at the back of the slide, both sides.
+    for (int i = 0; i < 7; ++i) {
+        float x = -0.88f + 0.045f * float(i);
+        m.append(box({x, 0.23f, 0.12f}, {x + 0.022f, 0.45f, 0.142f}, 0.5f), {});
+        m.append(box({x, 0.23f, -0.142f}, {x + 0.022f, 0.45f, -0.12f}, 0.5f), {});
+    }
+    // Grip panels, proud of the frame, and the magazine's base.
+    m.append(box({-0.72f, -0.85f, -0.16f}, {-0.34f, -0.08f, 0.16f}, 0.5f), rotateZ(-12.0f));
+    m.append(box({-0.8f, -1.0f, -0.15f}, {-0.26f, -0.93f, 0.15f}, 0.5f), rotateZ(-12.0f));
+    // The ejection port, a dark recess on the right of the slide.
+    m.append(box({0.05f, 0.4f, 0.1f}, {0.45f, 0.505f, 0.135f}, 0.5f), {});
     return m;
 }
 
