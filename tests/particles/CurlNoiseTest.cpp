@@ -3,6 +3,7 @@
 
 #include "ClTestSupport.h"
 #include "GlTestContext.h"
+#include "particles/Affectors.h"
 #include "particles/CurlNoise.h"
 #include "particles/OpenCLContext.h"
 #include "particles/ParticleKernels.h"
@@ -133,4 +134,69 @@ TEST_F(CurlNoiseTest, ForceIsWeightedPerAxisAndDivergenceFree)
         EXPECT_NEAR(weighted[i].y, 0.05f * unit[i].y, 1e-5f);
         EXPECT_NEAR(weighted[i].z, 0.015f * unit[i].z, 1e-5f);
     }
+}
+
+// Part four's step on a group resting on its spawn points: the limiter sets particles moving at
+// random with a short life, curl noise carries the moving ones away, and they fade as life runs out.
+TEST_F(CurlNoiseTest, PartFourStepSetsRestingParticlesMovingOneByOneAndFadesThem)
+{
+    ClRef<cl_kernel> limiter, colourFromLife;
+    createAffectorKernel("SetLifeRandomizedLimiter", limiter);
+    createAffectorKernel("SetColorFromLife", colourFromLife);
+    constexpr int kCount = 4096;
+    system.addBuffer("Greet", kCount);
+    ParticleBuffer& buffer = system.buffers[0];
+    std::vector<Vec4> start(kCount), velocities(kCount, Vec4{0, 0, 0, 0}), data(kCount, Vec4{120, 0, 0, 0});
+    for (int i = 0; i < kCount; ++i)
+        start[static_cast<size_t>(i)] = Vec4{float(i % 64) * 0.05f, float(i / 64) * 0.05f, 0.0f, 0.0f};
+    buffer.addSegment(kCount, start.data(), velocities.data(), data.data());
+    system.runAffector(colourFromLife, 0, 0.0f, Vec4{120, 0, 0, 0}, Vec4{0, 0, 0, 0});
+
+    constexpr int kSteps = 120;
+    const float dt = 1.0f / 60.0f;
+    for (int step = 0; step < kSteps; ++step) {
+        noise.update(dt);
+        system.clearForces(0);
+        system.runAffector(limiter, 0, dt, Vec4{6, 0.003921568f, 0, 2}, Vec4{999, 0, 0, 0});
+        system.applyCurl(0, noise, 0.05f, 1.0f, 1.0f, 0.3f);
+        system.updatePositions(0, dt, Vec4{999, 0, 0, 0});
+        system.runAffector(colourFromLife, 0, dt, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0});
+    }
+    clFinish(oclContext.queue.get());
+
+    glFinish();
+    std::vector<Vec4> positions(kCount);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, kCount * 16, positions.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    std::vector<Vec4> after(kCount);
+    clEnqueueReadBuffer(oclContext.queue.get(), buffer.data.get(), CL_TRUE, 0, kCount * 16, after.data(), 0, nullptr,
+                        nullptr);
+
+    int moving = 0, moved = 0, faded = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const Vec4& d = after[static_cast<size_t>(i)];
+        const Vec4& p = positions[static_cast<size_t>(i)];
+        const Vec4& s0 = start[static_cast<size_t>(i)];
+        const bool displaced = p.x != s0.x || p.y != s0.y || p.z != s0.z;
+        if (d.y == 0.0f) {
+            EXPECT_EQ(d.x, 120.0f);
+            EXPECT_FALSE(displaced);
+            EXPECT_EQ(p.w, 1.0f);
+            continue;
+        }
+        ++moving;
+        moved += displaced;
+        EXPECT_GE(d.w, 6.0f);
+        EXPECT_LE(d.w, 8.0f);
+        EXPECT_LT(d.x, d.w);
+        EXPECT_FLOAT_EQ(p.w, std::min(1.0f, std::max(d.x, 0.0f) / 5.0f));
+        faded += p.w < 1.0f;
+    }
+    // Each run wakes a resting particle with chance 1/255: after 120 runs about 37.5 %.
+    const double share = double(moving) / kCount;
+    EXPECT_NEAR(share, 1.0 - std::pow(1.0 - 1.0 / 255.0, kSteps), 0.04);
+    EXPECT_GT(moved, moving * 9 / 10);
+    EXPECT_GT(faded, 0) << "the first to move have less than 5 s left and fade";
+    EXPECT_LT(faded, moving);
 }
