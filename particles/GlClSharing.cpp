@@ -123,41 +123,42 @@ cl_mem createSharedGlBuffer(cl_context context, size_t bytes, const void* initia
                             cl_int* status)
 {
     const auto size = static_cast<GLsizeiptr>(bytes);
+    GlClSharing way = currentSharing;
     GLuint name = 0;
     glGenBuffers(1, &name);
     glBindBuffer(GL_ARRAY_BUFFER, name);
-    *vbo = name;
     cl_mem buffer = nullptr;
-    switch (currentSharing) {
-    case GlClSharing::KhrGlSharing:
+    if (way == GlClSharing::KhrGlSharing) {
         glBufferData(GL_ARRAY_BUFFER, size, initial, GL_DYNAMIC_DRAW);
         glFinish();
         buffer = clCreateFromGLBuffer(context, CL_MEM_READ_WRITE, name, status);
-        break;
-    case GlClSharing::ZeroCopy: {
+    } else if (way == GlClSharing::ZeroCopy) {
         const GLbitfield access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
         glBufferStorage(GL_ARRAY_BUFFER, size, initial, access | GL_DYNAMIC_STORAGE_BIT);
         void* memory = glMapBufferRange(GL_ARRAY_BUFFER, 0, size, access);
         glFinish();
         // The kernels read float4 records from this memory; a pointer off a 128-byte boundary
-        // makes PoCL's vectorised code fault, so such a mapping is refused.
-        if (!memory || reinterpret_cast<uintptr_t>(memory) % 128 != 0) {
-            infoLog << "OpenCL: GL buffer " << name << " could not be mapped for zero-copy sharing" << std::endl;
-            *status = CL_INVALID_GL_OBJECT;
-            break;
+        // makes PoCL's vectorised code fault. Such a buffer is given up for one that is copied.
+        if (memory && reinterpret_cast<uintptr_t>(memory) % 128 == 0) {
+            buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, bytes, memory, status);
+        } else {
+            infoLog << "OpenCL: GL buffer " << name << " cannot be mapped for zero-copy sharing; it is copied instead"
+                    << std::endl;
+            glDeleteBuffers(1, &name);
+            glGenBuffers(1, &name);
+            glBindBuffer(GL_ARRAY_BUFFER, name);
+            way = GlClSharing::CopyThrough;
         }
-        buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, bytes, memory, status);
-        break;
     }
-    case GlClSharing::CopyThrough:
+    if (way == GlClSharing::CopyThrough) {
         glBufferData(GL_ARRAY_BUFFER, size, initial, GL_DYNAMIC_DRAW);
         glFinish();
-        buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
-                                const_cast<void*>(initial), status);
-        break;
+        buffer = clCreateBuffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes, const_cast<void*>(initial),
+                                status);
     }
+    *vbo = name;
     if (buffer)
-        sharedBuffers()[buffer] = SharedEntry{currentSharing, name, bytes};
+        sharedBuffers()[buffer] = SharedEntry{way, name, bytes};
     return buffer;
 }
 
