@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -288,23 +289,27 @@ TEST(ShowTest, PlaysFromTheStartToTheEndRowWithPartFiveUnderTheMask)
     ASSERT_FALSE(window.empty()) << run.standardOutput();
     const auto opened = std::chrono::steady_clock::now();
 
-    // Screenshots until one shows part five as it should look, or the show is over.
+    // Screenshots until one shows part five as it should look, or the show is over. The closest
+    // one is kept outside the run folder for a failure to be looked at.
+    const fs::path bestShot = fs::temp_directory_path() / ("tarvex-show-" + std::to_string(getpid()) + ".ppm");
     Comparison best;
     Image shot;
     bool seen = false;
     while (run.running() && !seen) {
         if (screenshot(window, run.dir / "shot.ppm", shot)) {
             const Comparison c = compareWithPartFive(shot, picture, mask, lut, exposure);
-            if (c.matching > best.matching)
+            if (c.matching > best.matching) {
                 best = c;
+                fs::copy_file(run.dir / "shot.ppm", bestShot, fs::copy_options::overwrite_existing);
+            }
             seen = c.matching >= 0.95;
-            if (seen)
-                fs::copy_file(run.dir / "shot.ppm", fs::temp_directory_path() / "tarvex-show-part-five.ppm",
-                              fs::copy_options::overwrite_existing);
         }
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_TRUE(seen) << "no screenshot showed part five; best match " << best.matching << " of the grid points";
+    EXPECT_TRUE(seen) << "no screenshot showed part five; the best matched " << best.matching
+                      << " of the grid points (worst channel off by " << best.worst << "), kept as " << bestShot;
+    if (seen)
+        fs::remove(bestShot);
 
     ASSERT_TRUE(run.wait(60s)) << "the show did not end at its last row";
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput();
