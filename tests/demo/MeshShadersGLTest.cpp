@@ -24,14 +24,16 @@ void buildMesh(Mesh& mesh, const std::string& name, const std::vector<Vec3>& poi
     MeshAttribute position{0, 3, static_cast<int>(triangles.size()), {}};
     MeshAttribute uv{1, 2, static_cast<int>(triangles.size()), {}};
     MeshAttribute normal{5, 3, static_cast<int>(triangles.size()), {}};
+    MeshAttribute lightmapUv{6, 2, static_cast<int>(triangles.size()), {}};
     for (size_t i = 0; i < triangles.size(); ++i) {
         const Vec3& p = points[static_cast<size_t>(triangles[i])];
         position.data.insert(position.data.end(), {p.x, p.y, p.z});
         uv.data.insert(uv.data.end(), {0.5f, 0.5f});
+        lightmapUv.data.insert(lightmapUv.data.end(), {0.5f, 0.5f});
         const Vec3& n = cornerNormals[i];
         normal.data.insert(normal.data.end(), {n.x, n.y, n.z});
     }
-    mesh.attributes = {position, uv, normal};
+    mesh.attributes = {position, uv, normal, lightmapUv};
     mesh.parts = {{0, mesh.triangleCount, 0}};
     mesh.materials.resize(1);
     const std::vector<uint32_t> adjacency = buildAdjacencyIndices(mesh.triangleCount, triangles.data());
@@ -321,3 +323,80 @@ TEST_F(MeshShadersTest, CelShadingLightsEachBandWithItsMaterialLevel)
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST_F(MeshShadersTest, EachSharedShaderDrawsWithOnlyTheMatricesItsSparestUserStores)
+{
+    // A quad over the whole view, textured (200, 100, 50) under a mask of 128, a baked light of
+    // (0.5, 0.25, 0) and a light straight on; each shader gets only the matrices a part stores for
+    // it (a declared one missing would end the process).
+    writeSolidJpeg("textures/glass.jpg", 8, 8, {200, 100, 50});
+    writeRowMask("textures/glass_alpha.png", 8, 8, [](int) { return 128; });
+    writeSolidJpeg("textures/white.jpg", 8, 8, {255, 255, 255});
+    const std::vector<Vec3> points = {{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
+    const Mat4 identity = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0, 0, 0});
+    const Mat4 view = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0.0f, 0.0f, -1.0f});
+    const Mat4 projection = perspective(1.8f, 1.0f, 0.5f, 20.0f);
+    const Mat4 modelView = mulMat4(view, identity);
+    LightState light{};
+    light.direction = {0.0f, 0.0f, 1.0f, 1.0f};
+    light.colour = {1.0f, 1.0f, 1.0f};
+
+    struct Row {
+        Shader* shader;
+        const char* texture;
+        std::vector<std::string> stored;
+        std::array<float, 4> wanted;
+    };
+    const Row table[] = {
+        // The premultiplied texel divided back out; alpha times "transparency" 0.5.
+        {&demo.textureOnly, "glass", {"mvpMat"}, {200.0f / 255, 100.0f / 255, 50.0f / 255, 64.0f / 255}},
+        // Unlit here: ambient plus the baked light on white, plus 0.3 of the baked light seen directly.
+        {&demo.celShadingLightmap, "white", {"mMat", "vMat", "pMat", "mvMat", "mvpMat", "nMat"},
+         {0.035f + 0.5f * 1.3f, 0.045f + 0.25f * 1.3f, 0.085f, 1.0f}},
+        // Full light plus the even mix of sky and bounce while "cMat" holds zeros.
+        {&demo.diffuse, "white", {"mvMat", "mvpMat", "nMat"},
+         {1.0f + (0.05f + 0.09f) / 2, 1.0f + (0.07f + 0.06f) / 2, 1.0f + (0.14f + 0.035f) / 2, 1.0f}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.shader->name);
+        Mesh quad;
+        buildMesh(quad, "quad", points, {0, 1, 2, 0, 2, 3}, std::vector<Vec3>(6, Vec3{0, 0, 1}));
+        quad.materials[0].textures[0].load(row.texture, 0, false, false);
+        // The baked light as a half-float texture of its own.
+        const float baked[4] = {0.5f, 0.25f, 0.0f, 1.0f};
+        glGenTextures(1, &quad.materials[0].textures[1].id);
+        glBindTexture(GL_TEXTURE_2D, quad.materials[0].textures[1].id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, 1, 1, 0, GL_RGBA, GL_FLOAT, baked);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        quad.linkShader(row.shader);
+        for (const std::string& name : row.stored) {
+            if (name == "nMat")
+                quad.setUniformMat3(name, Mat3::transpose(Mat3::inverse(Mat3::fromMat4(modelView))));
+            else
+                quad.setUniformMat4(name, name == "mMat" ? identity : name == "vMat" ? view : name == "pMat" ? projection
+                                        : name == "mvMat" ? modelView : mulMat4(mulMat4(projection, view), identity));
+        }
+        row.shader->setLight("LightOne", light);
+        row.shader->setFloat("transparency", 0.5f);
+        if (row.shader == &demo.celShadingLightmap) {
+            LightState dark = light;
+            dark.colour = {0.0f, 0.0f, 0.0f};
+            row.shader->setLight("LightOne", dark);
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, hdr.fbo);
+        demo.engine.currentFrameBuffer = &hdr;
+        glViewport(0, 0, kSize, kSize);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        quad.draw(*row.shader);
+        float p[4] = {};
+        glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_FLOAT, p);
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(p[c], row.wanted[c], 0.015f) << "channel " << c;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+

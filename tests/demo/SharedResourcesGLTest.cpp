@@ -5,6 +5,8 @@
 
 #include "render/UniformBlock.h"
 
+#include <algorithm>
+
 using namespace demotest;
 
 namespace {
@@ -206,3 +208,34 @@ TEST_F(SharedResourcesTest, MainLoopTracksAndThePlainMaskAreReady)
         names.push_back(track->name);
     EXPECT_EQ(names, (std::vector<std::string>{"Exposure", "Part", "curCam", "foregroundoNo", "foregroundA"}));
 }
+
+TEST_F(SharedResourcesTest, SharedShadersDeclareOnlyTheMatricesEveryUserStores)
+{
+    // Mesh drawing ends the program when a declared per-mesh uniform was not stored, so each
+    // shader may declare no more than its sparest user stores: part one's cards store only
+    // "mvpMat" and "nMat" for zPass, the muzzle flashes only "mvpMat" for textureOnly, part one
+    // only "mvMat", "mvpMat" and "nMat" for diffuse; the others' users store the whole set.
+    initShared();
+    const std::vector<std::string> all = {"mMat", "vMat", "pMat", "mvMat", "mvpMat", "nMat"};
+    struct Row {
+        const Shader* shader;
+        std::vector<std::string> stored;
+    };
+    const Row table[] = {
+        {&demo.zPass, {"mvpMat", "nMat"}},
+        {&demo.textureOnly, {"mvpMat"}},
+        {&demo.diffuse, {"mvMat", "mvpMat", "nMat"}},
+        {&demo.celShading, all},
+        {&demo.celShadingLightmap, all},
+        {&demo.edgesScreenOne, all},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.shader->name);
+        EXPECT_FALSE(row.shader->uniforms.empty());
+        for (const UniformDecl& decl : row.shader->uniforms) {
+            EXPECT_NE(std::find(row.stored.begin(), row.stored.end(), decl.name), row.stored.end()) << decl.name;
+            EXPECT_EQ(decl.type, decl.name == "nMat" ? 3 : 4) << decl.name;
+        }
+    }
+}
+
