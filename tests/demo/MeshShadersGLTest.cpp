@@ -115,7 +115,7 @@ protected:
 
     // The cube's depth, then its ink lines in black over a white target; the edge material as given.
     void drawCubeEdges(Mesh& cube, const Mat4& model, const Mat4& view, const Mat4& projection, float silhouettes,
-                       float crease)
+                       float crease, float offset = 0.0f)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
         demo.engine.currentFrameBuffer = &target;
@@ -138,7 +138,7 @@ protected:
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         demo.edgesScreenOne.setFloat("angleShading", 0.0f);
-        demo.edgesScreenOne.setFloat("edgesOffset", 0.0f);
+        demo.edgesScreenOne.setFloat("edgesOffset", offset);
         demo.edgesScreenOne.setFloat("depthOffset", 0.01f);
         demo.edgesScreenOne.setVec3("edgeColour", {0.0f, 0.0f, 0.0f});
         cube.draw(demo.edgesScreenOne);
@@ -226,6 +226,37 @@ TEST_F(MeshShadersTest, EdgeShaderInksVisibleCreasesAndSilhouettesAndHidesTheBac
         EXPECT_EQ(pixelAt(centre.x, centre.y)[0], 255);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MeshShadersTest, EdgesOffsetMovesSilhouettesOutsideTheShape)
+{
+    Mesh cube;
+    buildCube(cube);
+    cube.linkShader(&demo.zPass);
+    cube.linkShader(&demo.edgesScreenOne);
+    const Mat4 model = Mat4::fromRotationTranslation(mulMat3(Mat3::rotationX(0.5f), Mat3::rotationY(0.7f)), {0, 0, 0});
+    const Mat4 view = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0.0f, 0.0f, -3.0f});
+    const Mat4 projection = perspective(0.9f, 1.0f, 0.5f, 20.0f);
+
+    // Ink counted inside the cube's pixels (its depth was written) and outside them.
+    auto inkInsideAndOut = [&](float offset) {
+        drawCubeEdges(cube, model, view, projection, 2.0f, 3.0f, offset);
+        std::vector<unsigned char> colour(kSize * kSize * 4);
+        std::vector<float> depth(kSize * kSize);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+        glReadPixels(0, 0, kSize, kSize, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        std::pair<int, int> ink{0, 0};
+        for (size_t i = 0; i < depth.size(); ++i)
+            if (colour[4 * i] < 128)
+                (depth[i] < 1.0f ? ink.first : ink.second) += 1;
+        return ink;
+    };
+    const auto centred = inkInsideAndOut(0.0f);
+    const auto outside = inkInsideAndOut(1.0f);
+    EXPECT_GT(centred.first, 100);
+    EXPECT_GT(centred.second, 100);
+    EXPECT_LT(outside.first, centred.first / 10);
+    EXPECT_GT(outside.second, centred.second);
 }
 
 TEST_F(MeshShadersTest, EdgesBehindAnOccluderAreHidden)
