@@ -98,7 +98,10 @@ void loadJpeg(const std::string& textureName)
         tjDecompressHeader3(decompressor, jpeg.data(), size, &width, &height, &subsampling, &colourspace) != 0)
         errorLog << "Can't decode texture image: " << path << " (" << tjGetErrorStr2(decompressor) << ")" << std::endl;
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (tjDecompress2(decompressor, jpeg.data(), size, rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0)
+    // A warning (stray bytes, a file cut short) still delivers the whole image; only a fatal
+    // decoder error means there is no picture to use.
+    if (tjDecompress2(decompressor, jpeg.data(), size, rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0 &&
+        tjGetErrorCode(decompressor) != TJERR_WARNING)
         errorLog << "Can't decode texture image: " << path << " (" << tjGetErrorStr2(decompressor) << ")" << std::endl;
     tjDestroy(decompressor);
 

@@ -76,6 +76,29 @@ TEST_F(TextureTest, JpegWithoutMaskIsOpaque)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(TextureTest, JpegWithDecoderWarningsStillLoads)
+{
+    // Stray bytes before the end marker and a file cut short are warnings to the decoder, which
+    // still delivers the image (the missing rows of the cut file come out grey).
+    writeJpeg("textures/clean.jpg");
+    const std::string clean = rendertest::readFile("textures/clean.jpg");
+    ASSERT_EQ(clean.substr(clean.size() - 2), "\xff\xd9");
+    writeFile("textures/stray.jpg", clean.substr(0, clean.size() - 2) + std::string(3, '\0') + "\xff\xd9");
+    writeFile("textures/cut.jpg", clean.substr(0, clean.size() - 40));
+    Texture reference;
+    reference.load("clean", 0, true, false);
+    const std::vector<unsigned char> wanted = readTexture2D(reference.id, 16, 16);
+    for (const char* name : {"stray", "cut"}) {
+        SCOPED_TRACE(name);
+        Texture texture;
+        texture.load(name, 0, true, false);
+        EXPECT_EQ(textureLevelParameter(texture.id, GL_TEXTURE_WIDTH), 16);
+        const std::vector<unsigned char> got = readTexture2D(texture.id, 16, 16);
+        EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.begin() + 64),
+                  std::vector<unsigned char>(wanted.begin(), wanted.begin() + 64));
+    }
+}
+
 TEST_F(TextureTest, MaskPremultipliesWithExactIntegerDivision)
 {
     // The same image with and without a mask of every value 0..255: each masked colour is the
