@@ -188,6 +188,57 @@ TEST_F(PostProcessTest, ToneMapsAHalfFloatImage)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(PostProcessTest, InputsBindByKindOnTheirUnitsAndNoInputsBindNothing)
+{
+    writeFile("shaders/probe.frag", R"(#version 150
+uniform sampler2D Color;
+uniform sampler2D Depth;
+in vec2 texCoord;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(Color, texCoord).rgb, texture(Depth, texCoord).r); }
+)");
+    // Two colour attachments of one kind: each is bound in turn, so the last one is sampled.
+    FrameBuffer generator;
+    generator.create("Particle gen FBO", 1.0f, {{DEPTH, 0, 8, 8}, {COLOR8, 0, 8, 8}, {COLOR8, 1, 8, 8}});
+    PostProcess probe;
+    probe.create("probe", {COLOR8, 2, DEPTH});
+    drawTo(screen, probe, generator);
+    const struct {
+        const char* sampler;
+        int unit;
+        GLuint texture;
+    } bindings[] = {{"Color", 0, generator.attachments[2].texture}, {"Depth", 1, generator.attachments[0].texture}};
+    for (const auto& b : bindings) {
+        SCOPED_TRACE(b.sampler);
+        GLint value = -1;
+        glGetUniformiv(probe.program, glGetUniformLocation(probe.program, b.sampler), &value);
+        EXPECT_EQ(value, b.unit);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(b.unit));
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+        EXPECT_EQ(static_cast<GLuint>(value), b.texture);
+    }
+
+    // A pass without inputs leaves whatever its caller bound.
+    PostProcess none;
+    none.create("probe", {});
+    GLuint own[2] = {};
+    glGenTextures(2, own);
+    for (GLuint unit : {0u, 1u}) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, own[unit]);
+    }
+    drawTo(screen, none, generator);
+    for (GLuint unit : {0u, 1u}) {
+        GLint value = 0;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+        EXPECT_EQ(static_cast<GLuint>(value), own[unit]) << "unit " << unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glDeleteTextures(2, own);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(PostProcessTest, BlockTheShaderDoesNotDeclareIsLoggedAndStillUploaded)
 {
     UniformBlock params("ToneMappingParams");
