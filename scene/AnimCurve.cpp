@@ -17,7 +17,9 @@ float AnimCurve::evaluate(float t) const
         return 0.0f;
     if (interpolation == kAnimConstant)
         return keys.front().value;
-    if (t <= keys.front().time)
+    // Written so that a NaN time holds the first key too: the segment search below needs a key
+    // before the one it finds.
+    if (!(t > keys.front().time))
         return keys.front().value;
     if (t >= keys.back().time)
         return keys.back().value;

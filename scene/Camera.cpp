@@ -1,5 +1,6 @@
 #include "scene/Camera.h"
 
+#include "core/Log.h"
 #include "scene/NodeAnimation.h"
 #include "scene/NodeTransform.h"
 #include "scene/fbx/FbxScene.h"
@@ -38,6 +39,8 @@ void Camera::setPerspective(float fovDegrees, int viewportWidth, int viewportHei
 
 const Mat4& Camera::update(float t)
 {
+    if (curves.size() < 9)
+        errorLog << "scene: camera updated with " << curves.size() << " of its nine animation curves" << std::endl;
     auto channel = [&](int c) { return curves[static_cast<size_t>(c)].evaluate(t); };
     position = {channel(kTX), channel(kTY), channel(kTZ)};
     const float rx = channel(kRX);

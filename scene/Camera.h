@@ -22,7 +22,9 @@ public:
     float fov = 60.0f;                // vertical field of view, degrees
     Mat4 projectionMatrix;            // the projection
     AnimCurveSet curves;              // the node's nine channels
-    int axisMode = 1;                 // 0 when the scene's comment contains "Lightwave"; set by load
+    // 0 when the scene's comment contains "Lightwave", else 1; set by load. A camera whose curves
+    // are loaded without load (part two's particle generator) keeps 0, the mode it was made for.
+    int axisMode = 0;
 
     Camera();
 
@@ -33,6 +35,6 @@ public:
                         float farDistance);
     // The projection matrix.
     const Mat4& projection() const { return projectionMatrix; }
-    // Evaluates the channels at t seconds, rebuilds the view and returns it.
+    // Evaluates the channels at t seconds, rebuilds the view and returns it; fatal without curves.
     const Mat4& update(float t);
 };

@@ -6,6 +6,8 @@
 
 LightState Light::evaluate(float t, const Mat4& view) const
 {
+    if (curves.size() < 9)
+        errorLog << "scene: light evaluated with " << curves.size() << " of its nine animation curves" << std::endl;
     auto channel = [&](int c) { return curves[static_cast<size_t>(c)].evaluate(t); };
     LightState state{};
     const Mat3 rotation = Mat3::fromEulerDegrees(channel(kRY), channel(kRX), channel(kRZ));

@@ -21,6 +21,6 @@ public:
 
     // Reads the light attribute and the channels of the root's child name.
     void load(FbxScene* scene, const std::string& name);
-    // The light at t seconds seen through view.
+    // The light at t seconds seen through view; fatal without curves.
     LightState evaluate(float t, const Mat4& view) const;
 };

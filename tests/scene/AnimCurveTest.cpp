@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 AnimCurve curve(int interpolation, std::vector<AnimKey> keys)
@@ -36,7 +38,7 @@ TEST(AnimCurve, FindsTheSegmentAndHoldsTheEnds)
         float t;
         float expected;
     } cases[] = {{-3.0f, 10.0f}, {1.0f, 10.0f}, {1.5f, 15.0f}, {2.0f, 20.0f}, {3.0f, 10.0f},
-                 {4.5f, 2.0f},   {5.0f, 4.0f},  {100.0f, 4.0f}};
+                 {4.5f, 2.0f},   {5.0f, 4.0f},  {100.0f, 4.0f}, {std::nanf(""), 10.0f}};
     for (const auto& test : cases)
         EXPECT_FLOAT_EQ(c.evaluate(test.t), test.expected) << "t = " << test.t;
 }

@@ -151,6 +151,13 @@ TEST_F(SceneTest, ZeroUvFallsBackToTheFirstSetWithANonZeroU)
     EXPECT_EQ(corner(loaded.attributes[0], 5), (std::vector<float>{2.5f, -2.5f}));
     EXPECT_EQ(uv.size(), 12u);
 
+    // A (0, 0) in the set that became current searches again from set 0.
+    mesh.uvSets[2].direct[10] = 0.0;
+    mesh.uvSets[2].direct[11] = 0.0;
+    Mesh restarted;
+    restarted.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestUV0});
+    EXPECT_EQ(corner(restarted.attributes[0], 5), (std::vector<float>{0.6f, -0.6f}));
+
     // The search runs only over sets below the material count: with one material, set 0 only.
     scene.nodes[static_cast<size_t>(node)].materials.resize(1);
     Mesh single;
@@ -325,4 +332,26 @@ TEST(MeshLoadDeathTest, NodeLookupMessages)
             mesh.loadFromFbx(&instanced, "r", 2, kNull, kNull, {RequestPosition});
         },
         "r_(2) not found in scene ");
+}
+
+TEST_F(SceneTest, OnlyTheMeshNamedKoncowkaNegatesItsXRotation)
+{
+    const struct {
+        std::string node;
+        int instances;
+        float yToZ;  // element (2, 1) of the model matrix for RX = 90 in axis mode 0
+    } cases[] = {
+        {"koncowka", 0, -1.0f},
+        {"koncowkaTwo", 0, 1.0f},
+        {"koncowka", 1, 1.0f},  // named "koncowka_(1)"
+    };
+    for (const auto& test : cases) {
+        FbxScene scene = animatedScene();
+        scene.comment = "Lightwave";
+        const std::string nodeName = test.node + (test.instances ? "_(1)" : "");
+        scene.nodes[static_cast<size_t>(addQuadNode(scene, nodeName))].rotation = {90.0, 0.0, 0.0};
+        Mesh mesh;
+        mesh.loadFromFbx(&scene, test.node, test.instances, kNull, kNull, {RequestPosition});
+        EXPECT_NEAR(mesh.modelMatrix(0.0f, false, false).at(2, 1), test.yToZ, 1e-6f) << mesh.name;
+    }
 }

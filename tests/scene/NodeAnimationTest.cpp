@@ -160,4 +160,23 @@ TEST(NodeAnimationDeathTest, FatalMessages)
     EXPECT_FATAL(camera.load(&missing, "nn"), "nn not found in scene ");
     Light light;
     EXPECT_FATAL(light.load(&missing, "sun"), "sun not found in scene ");
+    // Used before loading: no curves to evaluate.
+    EXPECT_FATAL(camera.update(0.0f), "scene: camera updated with 0 of its nine animation curves");
+    EXPECT_FATAL(light.evaluate(0.0f, Mat4{}), "scene: light evaluated with 0 of its nine animation curves");
+}
+
+TEST_F(SceneTest, CameraCurvesLoadedDirectlyKeepAxisModeZero)
+{
+    // Part two's generator camera gets its curves without Camera::load, from a scene whose
+    // comment would make it mode 1: at rest it must look down -z with the identity rotation.
+    FbxScene scene;
+    animated(scene);
+    scene.nodes[static_cast<size_t>(fbxAddNode(scene, "gen"))].translation = {0.0, 0.0, 3.0};
+    Camera camera;
+    loadNodeAnimation(&scene, camera.curves, "gen", 1.0f, -1);
+    const Mat4 view = camera.update(0.0f);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(view.at(r, c), r == c ? 1.0f : 0.0f) << r << ", " << c;
+    EXPECT_EQ(view.at(2, 3), -3.0f);
 }

@@ -114,6 +114,7 @@ TEST(CameraTest, ConstructionDefaults)
     EXPECT_EQ(camera.height, 720);
     EXPECT_EQ(camera.near, 0.1f);
     EXPECT_EQ(camera.fov, 60.0f);
+    EXPECT_EQ(camera.axisMode, 0);
     EXPECT_EQ(camera.rotation.at(0, 0), 1.0f);
     EXPECT_EQ(camera.rotation.at(1, 0), 0.0f);
     EXPECT_EQ(camera.rows[2].z, 1.0f);
@@ -165,6 +166,7 @@ TEST(CameraTest, ViewInBothAxisModes)
     }
     // The mode 1 rest rotation is exact.
     Camera camera;
+    camera.axisMode = 1;
     camera.curves = channels({0, 0, 0}, {0, 0, 0});
     camera.update(0.0f);
     EXPECT_EQ(camera.rotation.at(1, 2), -1.0f);
@@ -200,6 +202,7 @@ TEST(LightTest, DirectionColourAndIntensity)
     EXPECT_NEAR(state.direction.x, 1.0f, 1e-5f);
     EXPECT_NEAR(state.direction.z, 0.0f, 1e-5f);
     Camera camera;
+    camera.axisMode = 1;
     camera.curves = channels({3, 3, 3}, {0, 0, 0});
     light.curves = channels({0, 0, 0}, {0, 0, 0});
     state = light.evaluate(0.0f, camera.update(0.0f));
