@@ -119,6 +119,20 @@ TEST_F(ShaderTest, BuildsFromAnnotatedSources)
     EXPECT_TRUE(shader.samplers.empty());
     EXPECT_TRUE(shader.features.empty());
 
+    // Sources saved with CR LF line ends give the same declarations.
+    const auto withCrLf = [](std::string text) {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.insert(at, 1, '\r');
+        return text;
+    };
+    writeFile("shaders/crlf.vert", withCrLf(kVertex));
+    writeFile("shaders/crlf.frag", withCrLf(kFragment));
+    const Shader fromCrLf("crlf", "same", "same");
+    ASSERT_EQ(fromCrLf.attributes.size(), shader.attributes.size());
+    ASSERT_EQ(fromCrLf.uniforms.size(), uniforms.size());
+    for (size_t i = 0; i < uniforms.size(); ++i)
+        EXPECT_EQ(fromCrLf.uniforms[i].name, uniforms[i].first);
+
     // An empty geometry file means no geometry stage as well.
     writeFile("shaders/zPass.geom", "");
     EXPECT_FALSE(Shader("zPass", "same", "same").hasGeometry);
