@@ -6,7 +6,11 @@
 
 Mesh::~Mesh()
 {
-    saveMaterials();
+    // A fatal error in the middle of loading still destroys the mesh on the way out; writing then
+    // would replace the tuned values on disk with defaults it never read. A mesh that was never
+    // loaded writes its empty file, as every mesh writes at exit.
+    if (materialsRead || name.empty())
+        saveMaterials();
 }
 
 void Aabb::expand(Aabb& box, const Vec3& point)

@@ -92,9 +92,10 @@ public:
     Vec3 centre{};                               // on request
     std::map<uint32_t, UniformValue> uniforms;   // per-mesh uniform values by hashString(name)
     uint32_t adjacencyBuffer = 0;                // GL element buffer, 6 indices a triangle; on request
+    bool materialsRead = false;                  // loading got as far as reading the material file
 
     Mesh() = default;
-    // Writes the material file.
+    // Writes the material file, unless a fatal error stopped loading before the file was read.
     ~Mesh();
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;

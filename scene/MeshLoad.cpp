@@ -316,4 +316,5 @@ void Mesh::loadFromFbx(FbxScene* scene, const std::string& nodeName, int instanc
     }
 
     loadMaterials();
+    materialsRead = true;
 }

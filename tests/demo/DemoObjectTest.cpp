@@ -61,15 +61,19 @@ TEST_F(DemoObjectTest, DestructionWritesMaterialFilesAndTheFirstDeclaredMeshWins
     std::filesystem::create_directories("materials");
     {
         auto d = std::make_unique<Demo>();
-        // Part two's generator mesh and part three's puff share the node name "puff1".
+        // Part two's generator mesh and part three's puff share the node name "puff1". The meshes
+        // are set up as loading leaves them, their material files read.
         d->particleGenMesh.name = "puff1";
         d->particleGenMesh.materials.resize(1);
         d->particleGenMesh.materials[0].diffuse = 0.25f;
+        d->particleGenMesh.materialsRead = true;
         d->puffMesh.name = "puff1";
         d->puffMesh.materials.resize(1);
         d->puffMesh.materials[0].diffuse = 0.75f;
+        d->puffMesh.materialsRead = true;
         d->berettaMesh.name = "BERETTA";
         d->berettaMesh.materials.resize(2);
+        d->berettaMesh.materialsRead = true;
     }
     const std::string puff = decodeTextMode(readFile("materials/puff1.material"));
     ASSERT_EQ(puff.size(), 56u);

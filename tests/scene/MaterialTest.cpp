@@ -147,6 +147,38 @@ TEST(MaterialFileTest, ShortAndLongFilesFillWhatTheyHold)
     EXPECT_EQ(packMaterialRecords(materials).size(), 112u);
 }
 
+TEST_F(SceneTest, FatalErrorWhileLoadingLeavesTheMaterialFileAlone)
+{
+    // The exit after a fatal message destroys the static objects, the show's meshes among them.
+    const std::string tuned(112, '\x01');
+    scenetest::writeFile("materials/quad.material", tuned);
+    scenetest::writeFile("materials/quad_(1).material", tuned);
+    const struct {
+        const char* message;
+        int instances;
+        void (*breakIt)(FbxScene&);
+    } cases[] = {
+        {"quad contains polygons with more than 3 vertices", 0,
+         [](FbxScene& s) { fbxAddPolygon(s.meshes[0], {0, 1, 2, 3}); }},
+        {"Unsupported material element mapping mode", 0,
+         [](FbxScene& s) { s.meshes[0].materialSets[0].mappingMode = kFbxMapByPolygonVertex; }},
+        {"quad_(2) not found in scene ", 2, [](FbxScene& s) { s.nodes[1].name = "quad_(1)"; }},
+    };
+    for (const auto& test : cases) {
+        FbxScene scene = animatedScene();
+        addQuadNode(scene, "quad", 0, {"a", "b"});
+        test.breakIt(scene);
+        EXPECT_FATAL(
+            {
+                static Mesh mesh;
+                mesh.loadFromFbx(&scene, "quad", test.instances, kNull, kNull, {RequestPosition});
+            },
+            test.message);
+        EXPECT_EQ(scenetest::readFile("materials/quad.material"), tuned) << test.message;
+        EXPECT_EQ(scenetest::readFile("materials/quad_(1).material"), tuned) << test.message;
+    }
+}
+
 TEST_F(SceneTest, UnloadedMeshWritesAnEmptyFileAndMissingFolderIsSilent)
 {
     {
