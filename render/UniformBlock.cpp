@@ -27,9 +27,15 @@ void UniformBlock::upload()
     for (const UniformBlockMember& member : members)
         for (int i = 0; i < member.count; ++i)
             staging[at++] = member.value[i];
+    // A block of floats takes a whole number of vec4 slots in std140 (a block of five floats is 32
+    // bytes); a buffer smaller than the block leaves the shader reading past its end, which GL leaves
+    // undefined. The buffer is therefore re-specified at the padded size and the floats written in.
+    const size_t bytes = staging.size() * sizeof(float);
+    const size_t padded = (bytes + 15) / 16 * 16;
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);
-    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)),
-                 staging.empty() ? nullptr : staging.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(padded), nullptr, GL_DYNAMIC_DRAW);
+    if (bytes > 0)
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging.data());
     glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(binding), buffer);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 }

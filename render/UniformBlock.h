@@ -2,7 +2,8 @@
 // A named GL uniform buffer of float parameters read by the programs that declare a GLSL block of
 // the same name. The values live here, where the main loop, the tweak bars and the parts write
 // them in place; upload() sends them tightly packed, one float per member in the order added
-// (std140 of a block of plain floats). Each block takes the next free binding point when made.
+// (std140 of a block of plain floats) into a buffer padded to whole vec4 slots. Each block takes
+// the next free binding point when made.
 // The GL buffer is never deleted.
 
 #include <cstdint>

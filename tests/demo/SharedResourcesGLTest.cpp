@@ -107,7 +107,7 @@ TEST_F(SharedResourcesTest, ToneMappingBlockTakesBindingZeroWithTheShowsValues)
         EXPECT_EQ(block.members[i].value[0], wanted[i].second);
     }
 
-    // What reaches the GL buffer: the five floats back to back.
+    // What reaches the GL buffer: the five floats back to back, in the block's 32 bytes.
     demo.toneMappingParams.upload();
     GLint size = 0;
     float stored[5] = {};
@@ -115,7 +115,7 @@ TEST_F(SharedResourcesTest, ToneMappingBlockTakesBindingZeroWithTheShowsValues)
     glGetBufferParameteriv(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &size);
     glGetBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof stored, stored);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
-    EXPECT_EQ(size, 20);
+    EXPECT_EQ(size, 32);
     EXPECT_EQ(stored[0], 2.5f);
     EXPECT_EQ(stored[1], 0.3f);
     EXPECT_EQ(stored[2], 0.5f);

@@ -43,7 +43,8 @@ TEST_F(UniformBlockTest, BindingPointsAndPackedUpload)
     EXPECT_EQ(engine().nextUniformBlockBinding, 2);
 
     params->upload();
-    EXPECT_EQ(bufferFloats(*params), (std::vector<float>{2.5f, 0.3f, 0.5f, 1.5f, 0.0f}));
+    // Five floats back to back, in a buffer padded to the block's 32 bytes.
+    EXPECT_EQ(bufferFloats(*params), (std::vector<float>{2.5f, 0.3f, 0.5f, 1.5f, 0.0f, 0.0f, 0.0f, 0.0f}));
     GLint bound = 0;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), params->buffer);
@@ -52,7 +53,7 @@ TEST_F(UniformBlockTest, BindingPointsAndPackedUpload)
 
     params->members[4].value[0] = 1.25f;
     params->upload();
-    EXPECT_EQ(bufferFloats(*params), (std::vector<float>{2.5f, 0.3f, 0.5f, 1.5f, 1.25f}));
+    EXPECT_EQ(bufferFloats(*params), (std::vector<float>{2.5f, 0.3f, 0.5f, 1.5f, 1.25f, 0.0f, 0.0f, 0.0f}));
 
     second.upload();
     EXPECT_TRUE(bufferFloats(second).empty());
