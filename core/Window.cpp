@@ -89,7 +89,8 @@ void swapBuffers()
 
 bool keyDown(int key)
 {
-    return glfwGetKey(window, key) == GLFW_PRESS;
+    // Renderers run in tests without the show's window; no window holds no key.
+    return window && glfwGetKey(window, key) == GLFW_PRESS;
 }
 
 bool windowOpen()

@@ -19,4 +19,7 @@ void main()
     // Images are stored top row first; mesh UVs count v from the bottom of the image.
     uv = vec2(inUV0.x, 1.0 - inUV0.y);
     gl_Position = mvpMat * vec4(inPos, 1.0);
+    // The sky and the land round the city reach past the far plane of the wide shots: they are
+    // pressed onto it instead of cut away, so no clear colour shows through at the horizon.
+    gl_Position.z = min(gl_Position.z, gl_Position.w * 0.99999);
 }

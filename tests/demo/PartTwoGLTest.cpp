@@ -1,0 +1,165 @@
+// Part two on the generated show content: the set-up's sprite generator and city, and frames of
+// the renderer with the missile steps, the ink edges and the trail sprites.
+
+#include "DemoTestSupport.h"
+
+#include "demo/PartTwo.h"
+
+#include <algorithm>
+#include <span>
+
+using namespace demotest;
+
+namespace {
+
+// RGBA bytes of a whole colour texture.
+std::vector<uint8_t> textureBytes(GLuint texture, int width, int height)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(width * height * 4));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    return bytes;
+}
+
+// RGBA bytes of the back buffer.
+std::vector<uint8_t> screenBytes()
+{
+    std::vector<uint8_t> bytes(1280 * 720 * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    return bytes;
+}
+
+GLuint colourTexture(const FrameBuffer& fbo, int index)
+{
+    for (const FboAttachment& a : fbo.attachments)
+        if (a.kind != DEPTH && a.colourIndex == index)
+            return a.texture;
+    return 0;
+}
+
+}  // namespace
+
+class PartTwoTest : public DemoGlTest {
+protected:
+    void SetUp() override
+    {
+        DemoGlTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The generated show: scenes, textures and tracks, copied so nothing is written beside them.
+        const fs::path run = std::getenv("TARVEX_RUN_DIR");
+        for (const char* folder : {"scenes", "textures", "sync"})
+            fs::copy(run / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directories("materials");
+        static bool clMade = false;
+        if (!clMade) {
+            oclContext.init();
+            clMade = true;
+        }
+        demo.initSharedResources();
+        demo.initPartTwo();
+    }
+
+    // One frame at the music time, after `accumulated` seconds of steps piled up.
+    void renderAt(float musicTime, float accumulated)
+    {
+        demo.engine.time = musicTime;
+        demo.engine.row = static_cast<double>(musicTime) * 64.0 / 3.0;
+        demo.engine.accumulatedTime = accumulated;
+        glViewport(0, 0, 1280, 720);
+        demo.renderPartTwo();
+    }
+};
+
+TEST_F(PartTwoTest, SetUpBuildsTheCityAndAHardSpriteMask)
+{
+    ASSERT_EQ(demo.partTwoCameraList.size(), 9u);
+    EXPECT_EQ(demo.partTwoCameraList[8], &demo.partTwoCameras[8]);
+    EXPECT_EQ(demo.buildingGroupThree[12].name, "bud3_12");
+    EXPECT_EQ(demo.buildingGroupEight[6].name, "bud8_06");
+    EXPECT_EQ(demo.edgesScreen.features, std::vector<int>{Adjacency});
+    EXPECT_EQ(demo.edgesScreen.samplers, std::vector<int>{Depth});
+    for (const Mesh& building : demo.buildingGroupFive) {
+        EXPECT_FLOAT_EQ(building.materials[0].edgeWidth, 0.0015f);
+        EXPECT_FLOAT_EQ(building.materials[0].creaseThreshold, 0.92f);
+        for (const MeshAttribute& a : building.attributes)
+            EXPECT_TRUE(a.data.empty()) << building.name;
+    }
+    ASSERT_EQ(demo.missileSystem.buffers.size(), 5u);
+    EXPECT_EQ(demo.missileSystem.buffers[4].segments.size(), 1u);
+    EXPECT_EQ(demo.missileEmitters[2].name, "Missile3_");
+    EXPECT_EQ(demo.engine.currentFrameBuffer, &demo.particleGenFbo);
+
+    // The puff fills the middle of the sprite; the mask is a hard 0/255 and a little larger.
+    const std::vector<uint8_t> shade = textureBytes(colourTexture(demo.particleGenFbo, 0), 64, 64);
+    const std::vector<uint8_t> mask = textureBytes(colourTexture(demo.particleGenFbo, 1), 64, 64);
+    int covered = 0;
+    int masked = 0;
+    for (size_t n = 0; n < 4096; ++n) {
+        ASSERT_TRUE(mask[4 * n + 3] == 0 || mask[4 * n + 3] == 255) << "texel " << n;
+        covered += shade[4 * n + 3] > 0;
+        masked += mask[4 * n + 3] == 255;
+        if (shade[4 * n + 3] > 0) {
+            ASSERT_EQ(mask[4 * n + 3], 255) << "texel " << n;
+        }
+    }
+    EXPECT_GT(covered, 4096 / 4);
+    EXPECT_GT(masked, covered);
+    EXPECT_LT(masked, 4096);
+    EXPECT_EQ(mask[4 * (32 * 64 + 32) + 3], 255);
+    EXPECT_EQ(mask[3], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(PartTwoTest, FrameDrawsTheCityWithInkEdgesAndLaunchedTrails)
+{
+    // Before the launch the steps only drain the accumulated time.
+    renderAt(30.0f, 24.0f);
+    EXPECT_LT(demo.engine.accumulatedTime, 0.00625f);
+    EXPECT_GE(demo.engine.accumulatedTime, 0.0f);
+    const std::vector<uint8_t> early = textureBytes(colourTexture(demo.particlesFbo, 0), 1280, 720);
+    for (size_t n = 3; n < early.size(); n += 4)
+        ASSERT_EQ(early[n], 0) << "particle texel " << n / 4 << " before any emission";
+
+    // After the launch, half a second of steps: the trails reach "Particles FBO" and the screen.
+    renderAt(45.0f, 0.5f);
+    EXPECT_LT(demo.engine.accumulatedTime, 0.00625f);
+    EXPECT_EQ(demo.engine.currentFrameBuffer, &demo.particlesFbo);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    const std::vector<uint8_t> particles = textureBytes(colourTexture(demo.particlesFbo, 0), 1280, 720);
+    int sprites = 0;
+    for (size_t n = 3; n < particles.size(); n += 4)
+        sprites += particles[n] > 0;
+    EXPECT_GT(sprites, 50);
+    const std::vector<uint8_t> withEdges = screenBytes();
+    // The same frame without ink (zero-width lines) differs where the edges were drawn.
+    for (std::span<Mesh> group : {std::span<Mesh>(demo.buildingGroupOne), std::span<Mesh>(demo.buildingGroupTwo),
+                                  std::span<Mesh>(demo.buildingGroupThree), std::span<Mesh>(demo.buildingGroupFour),
+                                  std::span<Mesh>(demo.buildingGroupFive), std::span<Mesh>(demo.buildingGroupSix),
+                                  std::span<Mesh>(demo.buildingGroupSeven), std::span<Mesh>(demo.buildingGroupEight),
+                                  std::span<Mesh>(demo.rocketMeshes)})
+        for (Mesh& mesh : group)
+            for (Material& m : mesh.materials) {
+                m.edgeWidth = 0.0f;
+                m.edgeOverhang = 0.0f;
+            }
+    renderAt(45.0f, 0.0f);
+    const std::vector<uint8_t> withoutEdges = screenBytes();
+    int darker = 0;
+    for (size_t n = 0; n < withEdges.size(); n += 4) {
+        const int a = withEdges[n] + withEdges[n + 1] + withEdges[n + 2];
+        const int b = withoutEdges[n] + withoutEdges[n + 1] + withoutEdges[n + 2];
+        darker += a + 30 < b;
+    }
+    EXPECT_GT(darker, 200);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
