@@ -1,0 +1,33 @@
+#version 150
+#extension GL_ARB_explicit_attrib_location : require
+// The opening's credits plates: view-space position and normal for the light, the plate's own
+// position so the layers print on its face only, and the texture coordinate of the layers.
+
+//<attributes>
+layout(location = 0) in vec3 inPos;
+layout(location = 1) in vec2 inUV0;
+layout(location = 4) in vec3 inNormal;
+//</attributes>
+
+//<u>
+uniform mat4 mvMat;
+uniform mat4 mvpMat;
+uniform mat3 nMat;
+//</u>
+
+out vec3 viewPosition;
+out vec3 viewNormal;
+out vec3 platePosition;
+out vec3 plateNormal;
+out vec2 uv;
+
+void main()
+{
+    viewPosition = (mvMat * vec4(inPos, 1.0)).xyz;
+    viewNormal = nMat * inNormal;
+    platePosition = inPos;
+    plateNormal = inNormal;
+    // Images are stored top row first; mesh UVs count v from the bottom of the image.
+    uv = vec2(inUV0.x, 1.0 - inUV0.y);
+    gl_Position = mvpMat * vec4(inPos, 1.0);
+}
