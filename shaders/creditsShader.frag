@@ -75,6 +75,8 @@ void main()
         colour = mix(colour, outlineLayer * (0.35 + 0.65 * lit), outline);
         vec3 letterLayer = texture(Tex0, uv).rgb;
         colour = mix(colour, letterLayer * (0.3 + lit), lettering);
+        // The outline's light ring stays round the letters once they are in.
+        colour += max(outlineLayer - vec3(0.1), vec3(0.0)) * 0.35 * outline * lettering;
 
         colour += texture(Tex2, uv).rgb * clamp(fadeThree, 0.0, 4.0) * 2.5;
         colour += kEmber * 1.6 * max(rim(outline), rim(lettering));

@@ -27,7 +27,7 @@ void main()
     viewNormal = nMat * inNormal;
     platePosition = inPos;
     plateNormal = inNormal;
-    // Images are stored top row first; mesh UVs count v from the bottom of the image.
-    uv = vec2(inUV0.x, 1.0 - inUV0.y);
+    // The plates' UVs already run with the rows of their textures, so the lettering reads upright.
+    uv = inUV0;
     gl_Position = mvpMat * vec4(inPos, 1.0);
 }

@@ -80,10 +80,11 @@ FbxScene openingScene()
         FbxNode& n = s.nodes[static_cast<size_t>(node)];
         n.translation = {x, 0.3, -5.0};
         std::vector<Key> turn = {{arrive, 70}, {arrive + 1.5, -4}, {arrive + 2.2, 0}, {24, 0}};
-        std::vector<Key> rise = {{arrive, -1.4f}, {arrive + 1.5, 0.3f}, {24, 0.3f}};
+        // Waiting plates sit wholly under the floor, their top edge too.
+        std::vector<Key> rise = {{arrive, -1.95f}, {arrive + 1.5, 0.3f}, {24, 0.3f}};
         if (arrive > 0) {
             turn.insert(turn.begin(), {0, 70});
-            rise.insert(rise.begin(), {0, -1.4f});
+            rise.insert(rise.begin(), {0, -1.95f});
         }
         animate(s, layer, node, "Lcl Rotation", 1, turn);
         animate(s, layer, node, "Lcl Translation", 1, rise);
