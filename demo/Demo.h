@@ -146,8 +146,10 @@ public:
     int partFourCurrentCamera = 0;
     Mesh greetsMesh;
     Mesh greetMeshes[8];
-    ParticleSystem greetParticles;
-    // The groups' draw and step tracks ("rOne", "dOne", ...) and "XPosGroup1" ... join here.
+    ParticleSystem greetParticles;       // buffers "One" ... "Eight": group g is buffer g - 1
+    SyncTrack* groupDrawTracks[8] = {};  // "rOne" ... "rEight": group drawn while above 0.5
+    SyncTrack* groupStepTracks[8] = {};  // "dOne" ... "dEight": group simulated while above 0.5
+    SyncTrack* groupXPosTracks[8] = {};  // "XPosGroup1" ... "XPosGroup8": horizontal placement
 
     // Part six.
     FbxScene* partSixScene = nullptr;

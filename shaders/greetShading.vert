@@ -1,0 +1,34 @@
+#version 150
+#extension GL_ARB_explicit_attrib_location : require
+// The greetings' stage: view-space position and normal for the fragment stage, and the normal in
+// the world (through the view matrix) for the sky and ground fill.
+
+//<attributes>
+layout(location = 0) in vec3 inPos;
+layout(location = 1) in vec2 inUV0;
+layout(location = 4) in vec3 inNormal;
+//</attributes>
+
+//<u>
+uniform mat4 vMat;
+uniform mat4 mvMat;
+uniform mat4 mvpMat;
+uniform mat3 nMat;
+//</u>
+
+out vec3 viewPosition;
+out vec3 viewNormal;
+out vec3 worldNormal;
+out vec2 uv;
+
+void main()
+{
+    viewPosition = (mvMat * vec4(inPos, 1.0)).xyz;
+    viewNormal = nMat * inNormal;
+    // The view matrix is a rotation and a translation, so its transpose takes view-space
+    // directions back to the world.
+    worldNormal = transpose(mat3(vMat)) * viewNormal;
+    // Images are stored top row first; mesh UVs count v from the bottom of the image.
+    uv = vec2(inUV0.x, 1.0 - inUV0.y);
+    gl_Position = mvpMat * vec4(inPos, 1.0);
+}
