@@ -12,6 +12,7 @@
 
 #include "core/EngineState.h"
 #include "demo/Overlay.h"
+#include "demo/Strand.h"
 #include "particles/ClRef.h"
 #include "particles/ConeEmitter.h"
 #include "particles/CurlNoise.h"
@@ -160,7 +161,8 @@ public:
     TwBar* sceneFiveBar = nullptr;
     PostProcess glowBlur;
     PostProcess glowCombine;
-    // The two strands join here with the strand type.
+    Strand strandOne;  // hangs from its anchor to "koncowka"
+    Strand strandTwo;  // hangs from its anchor to "koncowkaTwo"
     Mesh armsMesh;
     Mesh koncowkaMesh;
     Mesh koncowkaTwoMesh;
@@ -171,7 +173,8 @@ public:
     Texture sparkTexture;  // "spark"
     Shader spriteThree;
     Shader spriteTwo;
-    // The spark pools' spawn and rotation tracks ("SpawnPOne", "POneRX", ...) join here.
+    SyncTrack* sparkSpawnTracks[2] = {};        // "SpawnPOne", "SpawnPTwo": pool k emits above 0.5
+    SyncTrack* sparkRotationTracks[2][3] = {};  // "POneRX", "POneRY", "POneRZ"; "PTwoRX", ...: degrees
 
     // Part five.
     Overlay pictureOverlay;  // "picture"

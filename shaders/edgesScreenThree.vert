@@ -1,0 +1,22 @@
+#version 150
+#extension GL_ARB_explicit_attrib_location : require
+// Part six's ink lines along creases and silhouettes, drawn from triangles with adjacency: this
+// stage only takes the corners to view space; the geometry stage finds the edges and builds the
+// line quads.
+
+//<attributes>
+layout(location = 0) in vec3 inPos;
+//</attributes>
+
+//<u>
+uniform mat4 mvMat;
+uniform mat4 pMat;
+//</u>
+
+out vec3 viewCorner;
+
+void main()
+{
+    viewCorner = (mvMat * vec4(inPos, 1.0)).xyz;
+    gl_Position = pMat * vec4(viewCorner, 1.0);
+}

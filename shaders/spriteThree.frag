@@ -1,0 +1,22 @@
+#version 150
+// A spark: the sprite texture's shape in the show's hot accent, white-hot while young, cooling
+// to deep orange as its life runs out, bright enough to bloom through the glow and tone mapping.
+
+uniform sampler2D TexStroke;
+
+in vec2 uv;
+flat in float heat;
+out vec4 fragColor;
+
+const vec3 kHot = vec3(4.0, 3.2, 2.2);
+const vec3 kCool = vec3(2.2, 0.55, 0.08);
+
+void main()
+{
+    vec4 texel = texture(TexStroke, uv);
+    if (texel.a <= 0.02)
+        discard;
+    vec3 tint = mix(kCool, kHot, heat * heat);
+    vec3 colour = (texel.rgb / texel.a) * tint;
+    fragColor = vec4(colour, texel.a * mix(0.5, 1.0, heat));
+}
