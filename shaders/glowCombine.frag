@@ -11,7 +11,7 @@ in vec2 texCoord;
 out vec4 fragColor;
 
 // The glow's weight against the scene it came from.
-const float kGlowGain = 1.4;
+const float kGlowGain = 1.0;
 
 void main()
 {

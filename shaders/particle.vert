@@ -3,7 +3,9 @@
 // The strands' own sprite program: points of (x, y, z, w) in view space, w fading the sprite.
 // The show draws its strands with spriteTwo; this program only has to build.
 
+//<attributes>
 layout(location = 0) in vec4 inPoint;
+//</attributes>
 
 uniform mat4 mvMat;
 uniform mat4 pMat;

@@ -6,8 +6,10 @@
 // the origin: it is dropped. The geometry stage stretches each spark along its screen-space motion
 // so fast sparks streak; the velocity's w (launch speed) is not needed for that.
 
+//<attributes>
 layout(location = 0) in vec4 inPoint;
 layout(location = 1) in vec4 inVelocity;
+//</attributes>
 
 uniform mat4 mvpMat;
 
