@@ -176,6 +176,11 @@ void Demo::renderPartThree()
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The ink tests itself against the pistol's depth. The colour target's own depth texture is
+    // attached to the framebuffer being drawn into, and sampling it there is a feedback loop GL
+    // leaves undefined (llvmpipe under load then drops or adds stray line pixels); the pre-pass
+    // target holds the same depth, drawn from the same geometry with the same matrices.
+    engine.currentFrameBuffer = &ssaaZPassFbo;
     const EdgePass creases{0.0f, 0.0017f, 0.45f, 1e-7f, {0.0f, 0.0f, 0.0f}};
     writeEdgeValues(berettaMesh, creases);
     setEdgeUniforms(edgesScreenOne, creases);
@@ -189,6 +194,7 @@ void Demo::renderPartThree()
     setEdgeUniforms(edgesScreenOne, silhouettes);
     berettaMesh.draw(edgesScreenOne);
 
+    engine.currentFrameBuffer = &ssaaMainHdrFbo;
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);

@@ -1,5 +1,6 @@
 // Part three on the generated pistol scene: the supersampled passes, the stencil mark of the
-// pistol, the two ink passes and the side flash that only a positive "MuzzleFlashOne" draws.
+// pistol, the two ink passes, the side flash that only a positive "MuzzleFlashOne" draws, and
+// frames that repeat exactly (the ink's depth test reads no target it is drawing into).
 
 #include "DemoTestSupport.h"
 
@@ -160,5 +161,10 @@ TEST_F(PartThreeTest, SideFlashIsDrawnOnlyForAPositiveTrackValue)
     EXPECT_EQ(warmPixels(off), 0);
     EXPECT_GT(warmPixels(on), 200) << "the side flash should show with a positive value";
     EXPECT_EQ(warmPixels(offAgain), 0);
+    // The same time and track values give the same frame, ink included.
+    int differing = 0;
+    for (size_t i = 0; i < off.rgba.size(); ++i)
+        differing += off.rgba[i] != offAgain.rgba[i];
+    EXPECT_EQ(differing, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
