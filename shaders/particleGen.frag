@@ -5,7 +5,8 @@
 //             rgb) and in alpha how far the surface bulges towards the viewer (0 at the outline);
 //   output 1: the view-space normal as colour (n * 0.5 + 0.5) and the puff's coverage in alpha,
 //             which the set-up turns into a hard mask a little larger than the puff.
-// zNear keeps the bulge of surfaces at the camera finite.
+// The puff is drawn once with depth test and culling off, so the far side is dropped here: only
+// faces turned towards the camera write. zNear keeps the bulge of surfaces at the camera finite.
 
 uniform float zNear;
 
@@ -16,6 +17,8 @@ layout(location = 1) out vec4 normalMask;
 
 void main()
 {
+    if (!gl_FrontFacing)
+        discard;
     float l = length(viewNormal);
     vec3 n = l > 1e-6 ? viewNormal / l : vec3(0.0, 0.0, 1.0);
     float key = max(dot(n, normalize(vec3(-0.5, 0.6, 0.65))), 0.0);
