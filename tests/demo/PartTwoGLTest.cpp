@@ -163,3 +163,27 @@ TEST_F(PartTwoTest, FrameDrawsTheCityWithInkEdgesAndLaunchedTrails)
     EXPECT_GT(darker, 200);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST_F(PartTwoTest, CurCamPicksTheCameraTruncatedAndClampedAndCameraOneIsReset)
+{
+    ASSERT_NE(demo.curCamTrack, nullptr);
+    const struct {
+        float value;
+        int camera;
+    } cases[] = {{2.9f, 2}, {-0.5f, 0}, {12.0f, 8}};
+    for (const auto& c : cases) {
+        demo.curCamTrack->keys = {{0, c.value, 0}};
+        demo.curCamTrack->keyCount = 1;
+        renderAt(30.0f, 0.0f);
+        EXPECT_EQ(demo.partTwoCurrentCamera, c.camera) << "curCam " << c.value;
+    }
+    // Whatever the set-up gave it, camera 1 draws with 53 degrees, near 0.01 and far 600; the aspect
+    // is the whole-number quotient of the window's sides (1280 / 720 gives 1).
+    const Camera& first = demo.partTwoCameras[0];
+    EXPECT_FLOAT_EQ(first.fov, 53.0f);
+    EXPECT_FLOAT_EQ(first.near, 0.01f);
+    const Mat4 wanted = perspective(0.92502373f, 1.0f, 0.01f, 600.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(first.projectionMatrix.m[i], wanted.m[i]) << "element " << i;
+    EXPECT_FLOAT_EQ(demo.partTwoCameras[1].fov, 60.0f);
+}
