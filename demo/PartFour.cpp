@@ -25,9 +25,9 @@ bool partFourFirstFrame = true;
 // One fixed step of the particles (the single-precision 1/60).
 constexpr float kStep = 1.0f / 60.0f;
 // Steps one frame may take. A step of all eight words can cost more than the 1/60 s it simulates
-// (on a CPU OpenCL device), so catching up every backlog would make each frame longer than the
-// last; beyond this the words slow down instead and the rest of the backlog is dropped.
-constexpr int kMaxStepsPerFrame = 4;
+// (on a CPU OpenCL device), and then catching up every backlog would make each frame longer than
+// the last; beyond this the words slow down instead and the rest of the backlog is dropped.
+constexpr int kMaxStepsPerFrame = 8;
 
 const char* const kGroupNames[8] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
 

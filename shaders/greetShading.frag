@@ -30,7 +30,7 @@ const vec3 kBounce = vec3(0.07, 0.045, 0.03);
 const vec3 kRim = vec3(0.10, 0.16, 0.32);
 // Distance (scene units) at which the lamp's light has fallen to half, and its strength there.
 const float kReach = 55.0;
-const float kLampPower = 3.0;
+const float kLampPower = 7.0;
 
 float band(float lambert)
 {
