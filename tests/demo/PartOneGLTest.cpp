@@ -4,9 +4,13 @@
 
 #include "DemoTestSupport.h"
 
+#include "scene/SceneImport.h"
 #include "scene/fbx/FbxManager.h"
+#include "scene/fbx/FbxSceneBuild.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 
 using namespace demotest;
 
@@ -181,4 +185,37 @@ TEST_F(PartOneTest, FramesBurnThePlateInWithItsFadesAndInkTheCards)
         EXPECT_LE(bar[0] + bar[1] + bar[2], 6) << "row " << y;
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(PartOneTest, ACardWithoutAMaterialEndsTheSetUpWithItsName)
+{
+    // The opening scene with the materials of one card taken away.
+    FbxScene* scene = loadFbxScene("scenes/scene1u.fbx", demo.engine.fbxManager);
+    bool found = false;
+    for (FbxNode& node : scene->nodes)
+        if (node.name == "kartki7") {
+            node.materials.clear();
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    std::string error;
+    ASSERT_TRUE(fbxSaveScene(*scene, "scenes/scene1u.fbx", error)) << error;
+
+    // The child re-runs the test in a folder of its own; both know where it is.
+    const fs::path output = childDir / "stdout.txt";
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(output.c_str(), "w", stdout))
+                std::exit(0);
+            initShared();
+            demo.initPartOne();
+        },
+        testing::ExitedWithCode(1), "");
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string out = text.str();
+    const std::string ending = "Critical Error\npart one: mesh kartki7 has no material\n";
+    ASSERT_GE(out.size(), ending.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
 }
