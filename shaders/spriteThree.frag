@@ -14,7 +14,9 @@ const vec3 kCool = vec3(2.2, 0.55, 0.08);
 void main()
 {
     vec4 texel = texture(TexStroke, uv);
-    if (texel.a <= 0.02)
+    // Only the core: the colour pass draws sparks unblended, so a soft rim would show as a hard
+    // disc; the glow pass supplies the halo.
+    if (texel.a <= 0.3)
         discard;
     vec3 tint = mix(kCool, kHot, heat * heat);
     vec3 colour = (texel.rgb / texel.a) * tint;

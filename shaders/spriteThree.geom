@@ -38,7 +38,9 @@ void main()
     vec2 motion = (a.xy / a.w) * toScreen - centre;
     float len = length(motion);
     vec2 along = len > 1e-6 ? motion / len : vec2(0.0, 1.0);
-    vec2 across = vec2(-along.y, along.x);
+    // Across is along turned clockwise, so the strip winds counter-clockwise on screen and
+    // survives back-face culling.
+    vec2 across = vec2(along.y, -along.x);
     float tail = min(len * 2.5, r * 6.0);
 
     const vec2 corners[4] = vec2[4](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0), vec2(1.0, 1.0));

@@ -189,23 +189,30 @@ TEST_F(PartSixTest, StepsFollowTheAccumulatedTimeAndSparksBurstFromTheirEndPiece
     const Vec3 origin = translationAt(demo.koncowkaMesh, 10.5f);
     const Vec4 first = sparkPoolOne.positions[0];
     EXPECT_GT(first.y, origin.y + 2.0f);
-    Camera& camera = *demo.partSixCameraList[0];
-    camera.setPerspective(34.71f, 1280, 720, 0.1f, 400.0f);
-    const Mat4 pv = mulMat4(camera.projection(), camera.update(10.5f));
-    const std::vector<float> colour = readImage(demo.mainHdrFbo.fbo, 1280, 720);
-    float brightest = 0.0f;
-    for (uint32_t i = 0; i < sparkPoolOne.cursor; ++i) {
-        const Vec4 p = sparkPoolOne.positions[i];
-        int x = 0, y = 0;
-        if (project(pv, Vec3{p.x, p.y, p.z}, x, y))
-            brightest = std::max(brightest, luminance(colour, 1280, x, y));
-    }
-    EXPECT_GT(brightest, 1.0f);
-
+    const std::vector<float> withSparks = readImage(demo.mainHdrFbo.fbo, 1280, 720);
     // Out-of-range camera values hold the last camera; no step without gathered time.
     const uint32_t cursor = sparkPoolOne.cursor;
     renderAt(10.6f, 3020.0, 0.01f);
     EXPECT_EQ(demo.partSixCurrentCamera, 5);
     EXPECT_EQ(sparkPoolOne.cursor, cursor);
+
+    // The same frame again with the pools emptied: the sparks' pixels lose their light.
+    const SparkPool live = sparkPoolOne;
+    resetSparkPool(sparkPoolOne);
+    resetSparkPool(sparkPoolTwo);
+    renderAt(10.5f, 3010.0, 0.0f);
+    const std::vector<float> without = readImage(demo.mainHdrFbo.fbo, 1280, 720);
+    Camera& camera = *demo.partSixCameraList[0];
+    camera.setPerspective(34.71f, 1280, 720, 0.1f, 400.0f);
+    const Mat4 pv = mulMat4(camera.projection(), camera.update(10.5f));
+    int drawn = 0;
+    for (uint32_t i = 0; i < cursor; ++i) {
+        const Vec4 p = live.positions[i];
+        int x = 0, y = 0;
+        if (project(pv, Vec3{p.x, p.y, p.z}, x, y) &&
+            luminance(withSparks, 1280, x, y) > luminance(without, 1280, x, y) + 0.3f)
+            ++drawn;
+    }
+    EXPECT_GT(drawn, static_cast<int>(cursor) / 5);  // the rest hide behind each other and the lantern
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
