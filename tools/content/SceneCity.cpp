@@ -111,9 +111,11 @@ FbxScene cityScene()
     addMeshNode(s, "cityGround", ground,
                 {{"streets", diffusePath(tex::kStreets), lightmapPath(tex::kCityGroundLm), {0.3f, 0.3f, 0.3f}}}, true);
 
-    // Land round the city: drawn six times larger, a little below the streets.
+    // Land round the city: drawn six times larger, below the streets by more than the depth
+    // precision of the closest camera (near 0.01) across the city, so the two never fight.
     MeshBuilder land = grid(-60.0f, -60.0f, 60.0f, 60.0f, 12, 12, 4.0f);
-    addMeshNode(s, "ground", land, {{"ground", diffusePath(tex::kGround), "", {0.05f, 0.07f, 0.05f}}}, false);
+    int landNode = addMeshNode(s, "ground", land, {{"ground", diffusePath(tex::kGround), "", {0.05f, 0.07f, 0.05f}}}, false);
+    s.nodes[static_cast<size_t>(landNode)].translation = {0.0, -2.0, 0.0};
 
     // The sky: a dome drawn five times larger, turned z-up; u round the horizon, v up to the zenith.
     MeshBuilder dome;
