@@ -110,6 +110,7 @@ void emitFromTracks(SparkPool& pool, SyncTrack* spawn, SyncTrack* const rotation
     emitSparks(pool, translationAt(endPiece, s), rx, ry, rz, kSparksPerStep);
 }
 
+// Re-specifies the whole buffer with the first count points of the array.
 void uploadArray(uint32_t buffer, const std::vector<Vec4>& data, uint32_t count)
 {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -123,6 +124,7 @@ void pointAttribute(GLuint attribute)
     glVertexAttribPointer(attribute, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
 }
 
+// All slots of a pool, empty ones included (the sprite shader drops those).
 void drawSparkPool(const SparkPool& pool)
 {
     glBindBuffer(GL_ARRAY_BUFFER, pool.positionBuffer);
@@ -132,6 +134,7 @@ void drawSparkPool(const SparkPool& pool)
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(kSparkPoolSize));
 }
 
+// The first points of a strand as sprites.
 void drawStrand(const Strand& strand, GLsizei points)
 {
     glBindBuffer(GL_ARRAY_BUFFER, strand.vertexBuffer);
