@@ -28,6 +28,13 @@ float partTwoGravity[4] = {0.0f, -0.01f, 0.0f, 0.0f};
 
 namespace {
 
+// The window's aspect ratio. Taken as the quotient of the whole numbers it would be 1 for
+// 1280 x 720, and every camera of the part would stretch the city sideways on a wide window.
+float windowAspect()
+{
+    return static_cast<float>(engine().width) / static_cast<float>(engine().height);
+}
+
 constexpr float kMissileStep = 0.00625f;  // 1/160 s
 constexpr float kSimulationStart = 17.0f; // part time
 constexpr float kRocketsVisible = 40.0f;  // music time
@@ -125,8 +132,7 @@ void Demo::initPartTwo()
         camera.near = 0.2f;
         camera.width = engine.width;
         camera.height = engine.height;
-        camera.projectionMatrix =
-            perspective(1.0471967f, static_cast<float>(engine.width / engine.height), 0.2f, 400.0f);
+        camera.projectionMatrix = perspective(1.0471967f, windowAspect(), 0.2f, 400.0f);
     }
 
     for (int k = 0; k < 5; ++k)
@@ -268,7 +274,7 @@ void Demo::renderPartTwo()
     first.width = engine.width;
     first.height = engine.height;
     first.near = 0.01f;
-    first.projectionMatrix = perspective(0.92502373f, static_cast<float>(engine.width / engine.height), 0.01f, 600.0f);
+    first.projectionMatrix = perspective(0.92502373f, windowAspect(), 0.01f, 600.0f);
 
     const int last = static_cast<int>(partTwoCameraList.size()) - 1;
     int c = truncateToInt(curCamTrack->valueAt(engine.row));

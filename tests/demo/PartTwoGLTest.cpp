@@ -177,13 +177,16 @@ TEST_F(PartTwoTest, CurCamPicksTheCameraTruncatedAndClampedAndCameraOneIsReset)
         renderAt(30.0f, 0.0f);
         EXPECT_EQ(demo.partTwoCurrentCamera, c.camera) << "curCam " << c.value;
     }
-    // Whatever the set-up gave it, camera 1 draws with 53 degrees, near 0.01 and far 600; the aspect
-    // is the whole-number quotient of the window's sides (1280 / 720 gives 1).
+    // Whatever the set-up gave it, camera 1 draws with 53 degrees, near 0.01 and far 600 at the
+    // window's own aspect (1280 / 720 = 1.7777778, not the whole-number quotient 1).
     const Camera& first = demo.partTwoCameras[0];
     EXPECT_FLOAT_EQ(first.fov, 53.0f);
     EXPECT_FLOAT_EQ(first.near, 0.01f);
-    const Mat4 wanted = perspective(0.92502373f, 1.0f, 0.01f, 600.0f);
+    const Mat4 wanted = perspective(0.92502373f, 1280.0f / 720.0f, 0.01f, 600.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(first.projectionMatrix.m[i], wanted.m[i]) << "element " << i;
     EXPECT_FLOAT_EQ(demo.partTwoCameras[1].fov, 60.0f);
+    const Mat4 others = perspective(1.0471967f, 1280.0f / 720.0f, 0.2f, 400.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(demo.partTwoCameras[1].projectionMatrix.m[i], others.m[i]) << "element " << i;
 }
