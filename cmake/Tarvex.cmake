@@ -56,6 +56,16 @@ endfunction()
 # tarvex_data_dir(DIR): copies a folder of run-time data (shaders/, kernels/) into build/run/ on every build.
 function(tarvex_data_dir dir)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*)
+  # A source deleted from the folder must not linger in the run folder, where the program would
+  # still read it (an optional shader stage such as a ".geom" above all). The glob above makes a
+  # deletion re-run the configuration, and with it this clean-up.
+  file(GLOB_RECURSE copied ${TARVEX_RUN_DIR}/${dir}/*)
+  foreach(c ${copied})
+    file(RELATIVE_PATH rel ${TARVEX_RUN_DIR} ${c})
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${rel})
+      file(REMOVE ${c})
+    endif()
+  endforeach()
   set(outputs)
   foreach(f ${files})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
