@@ -1,12 +1,12 @@
 #include "demo/Demo.h"
 
 #include "core/Log.h"
+#include "render/GlInfoLog.h"
 #include "render/TextFile.h"
 
 #include <GL/glew.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -36,11 +36,6 @@ void Demo::createPostProcessQuad()
     glCompileShader(engine.postProcessVertexShader);
     GLint compiled = GL_FALSE;
     glGetShaderiv(engine.postProcessVertexShader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        GLint length = 0;
-        glGetShaderiv(engine.postProcessVertexShader, GL_INFO_LOG_LENGTH, &length);
-        std::vector<char> info(static_cast<size_t>(length > 0 ? length : 1), '\0');
-        glGetShaderInfoLog(engine.postProcessVertexShader, static_cast<GLsizei>(info.size()), nullptr, info.data());
-        errorLog << "Failed to compile vertex shader:\n" << info.data() << std::endl;
-    }
+    if (compiled != GL_TRUE)
+        errorLog << "Failed to compile vertex shader:\n" << shaderInfoLog(engine.postProcessVertexShader) << std::endl;
 }

@@ -2,6 +2,7 @@
 
 #include "core/EngineState.h"
 #include "core/Log.h"
+#include "render/GlInfoLog.h"
 #include "render/FrameBuffer.h"
 #include "render/TextFile.h"
 #include "render/UniformBlock.h"
@@ -9,30 +10,6 @@
 #include <GL/glew.h>
 
 namespace {
-
-std::string shaderInfoLog(GLuint shader)
-{
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0)
-        return std::string();
-    std::string text(static_cast<size_t>(length), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, text.data());
-    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    return text;
-}
-
-std::string programInfoLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0)
-        return std::string();
-    std::string text(static_cast<size_t>(length), '\0');
-    glGetProgramInfoLog(program, length, nullptr, text.data());
-    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    return text;
-}
 
 // Compiles the pass's fragment source; 0 and the compiler's text when it fails.
 GLuint compileFragment(const std::string& source, std::string& failure)

@@ -2,6 +2,7 @@
 
 #include "core/EngineState.h"
 #include "core/Log.h"
+#include "render/GlInfoLog.h"
 #include "render/LightState.h"
 #include "render/TextFile.h"
 #include "render/Texture.h"
@@ -14,30 +15,6 @@ namespace {
 
 const char* const kStageWords[3] = {"vertex", "fragment", "geometry"};
 const GLenum kStageKinds[3] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER};
-
-std::string shaderInfoLog(GLuint shader)
-{
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0)
-        return std::string();
-    std::string text(static_cast<size_t>(length), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, text.data());
-    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    return text;
-}
-
-std::string programInfoLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0)
-        return std::string();
-    std::string text(static_cast<size_t>(length), '\0');
-    glGetProgramInfoLog(program, length, nullptr, text.data());
-    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    return text;
-}
 
 GLuint createCompiled(int stage, const std::string& source, bool& compiled)
 {

@@ -45,13 +45,13 @@ TEST(KernelSourcesTest, EveryFileBuildsAndDefinesItsKernels)
         oclContext.buildProgram(program, "kernels/" + file);
         auto expected = kExpected.find(file);
         ASSERT_NE(expected, kExpected.end()) << "a kernel source nobody builds";
-        for (const KernelSpec& spec : expected->second) {
+        for (const KernelSpec& wanted : expected->second) {
             cl_int status = CL_SUCCESS;
-            ClRef<cl_kernel> kernel(clCreateKernel(program.get(), spec.name, &status));
-            ASSERT_EQ(status, CL_SUCCESS) << spec.name;
+            ClRef<cl_kernel> kernel(clCreateKernel(program.get(), wanted.name, &status));
+            ASSERT_EQ(status, CL_SUCCESS) << wanted.name;
             cl_uint arguments = 0;
             clGetKernelInfo(kernel.get(), CL_KERNEL_NUM_ARGS, sizeof arguments, &arguments, nullptr);
-            EXPECT_EQ(arguments, spec.arguments) << spec.name;
+            EXPECT_EQ(arguments, wanted.arguments) << wanted.name;
         }
     }
     EXPECT_EQ(files, kExpected.size());

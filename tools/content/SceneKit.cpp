@@ -315,16 +315,16 @@ int addMeshNode(FbxScene& scene, const std::string& name, const MeshBuilder& bui
         for (int m : builder.triangleMaterial)
             set.index.push_back(std::min(m, int(materials.size()) - 1));
     }
-    for (const MaterialSpec& spec : materials) {
-        int material = fbxAddMaterial(scene, node, spec.name);
+    for (const MaterialSpec& look : materials) {
+        int material = fbxAddMaterial(scene, node, look.name);
         FbxMaterial& m = scene.materials[static_cast<size_t>(material)];
-        m.properties.push_back({"DiffuseColor", "Color", "", "A", {spec.diffuseColor.x, spec.diffuseColor.y, spec.diffuseColor.z}, ""});
+        m.properties.push_back({"DiffuseColor", "Color", "", "A", {look.diffuseColor.x, look.diffuseColor.y, look.diffuseColor.z}, ""});
         m.properties.push_back({"SpecularColor", "Color", "", "A", {0.2, 0.2, 0.2}, ""});
         m.properties.push_back({"ShininessExponent", "Number", "", "A", {20.0}, ""});
-        if (!spec.diffuseTexture.empty())
-            fbxAddFileTexture(scene, material, "DiffuseColor", spec.diffuseTexture);
-        if (!spec.lightmapTexture.empty())
-            fbxAddFileTexture(scene, material, "EmissiveColor", spec.lightmapTexture);
+        if (!look.diffuseTexture.empty())
+            fbxAddFileTexture(scene, material, "DiffuseColor", look.diffuseTexture);
+        if (!look.lightmapTexture.empty())
+            fbxAddFileTexture(scene, material, "EmissiveColor", look.lightmapTexture);
     }
     return node;
 }
