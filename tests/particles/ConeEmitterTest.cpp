@@ -220,3 +220,41 @@ TEST_F(ConeEmitterTest, JitterAddsUpToTwiceItselfAndAxisModeZeroTakesTrackOffset
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(emitter.rotation.at(r, c), expected.at(r, c));
 }
+
+TEST_F(ConeEmitterTest, AxisModeOneTurnsTheNegatedCurveAnglesAndIgnoresTheTrackOffsets)
+{
+    system.addBuffer("ModeOne", 256);
+    system.buffers[0].addSegment(256, nullptr, nullptr, nullptr);
+    mesh.instances[0] = constantCurves({0, 0, 0, 20, 30, 40, 1, 1, 1});
+    setTrack(device, "M_eRX", 10.0f);
+    setTrack(device, "M_eRY", 15.0f);
+    setTrack(device, "M_eRZ", 25.0f);
+    ConeEmitter emitter;
+    emitter.init("M_", &system, &mesh, 0, 0, 0, 20, &device);
+    emitter.eulerDegrees = Vec3{7.0f, 8.0f, 9.0f};
+    emitter.emit(0.0f, 0.0f);
+
+    // E from (-RZ, -RX, -RY); then: swap its columns 1 and 2, negate row 2, transpose, and negate
+    // the elements (2, 0) and (0, 2).
+    const Mat3 e = Mat3::fromEulerDegrees(-40.0f, -20.0f, -30.0f);
+    float m[3][3];
+    for (int r = 0; r < 3; ++r) {
+        m[r][0] = e.at(r, 0);
+        m[r][1] = e.at(r, 2);
+        m[r][2] = e.at(r, 1);
+    }
+    for (int c = 0; c < 3; ++c)
+        m[2][c] = -m[2][c];
+    float expected[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            expected[r][c] = m[c][r];
+    expected[2][0] = -expected[2][0];
+    expected[0][2] = -expected[0][2];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(emitter.rotation.at(r, c), expected[r][c]) << r << "," << c;
+    EXPECT_EQ(emitter.eulerDegrees.x, 7.0f);
+    EXPECT_EQ(emitter.eulerDegrees.y, 8.0f);
+    EXPECT_EQ(emitter.eulerDegrees.z, 9.0f);
+}
