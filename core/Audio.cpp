@@ -114,11 +114,6 @@ void setMusicVolume(MusicStream* music, float volume)
 
 double musicPosition(const MusicStream* music)
 {
-    ALint state = AL_INITIAL;
-    alGetSourcei(music->source, AL_SOURCE_STATE, &state);
-    // A source that has played to its end reads offset 0 again; the tune is then at its end.
-    if (state == AL_STOPPED)
-        return static_cast<double>(music->frameCount) / static_cast<double>(music->sampleRate);
     double frames = 0.0;
     if (getSourcei64) {
         ALint64SOFT offsetAndLatency[2] = {0, 0};
@@ -129,6 +124,12 @@ double musicPosition(const MusicStream* music)
         alGetSourcei(music->source, AL_SAMPLE_OFFSET, &offset);
         frames = offset;
     }
+    // A source that has played to its end reads offset 0 again; the tune is then at its end. The
+    // state is asked after the offset, so an end reached between the two calls cannot show as 0.
+    ALint state = AL_INITIAL;
+    alGetSourcei(music->source, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED)
+        return static_cast<double>(music->frameCount) / static_cast<double>(music->sampleRate);
     return frames / static_cast<double>(music->sampleRate);
 }
 

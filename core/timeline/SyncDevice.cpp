@@ -31,7 +31,8 @@ float readFloat32(const unsigned char* p)
 
 float SyncKey::smoothValue(const SyncKey& next, double atRow) const
 {
-    double t = (atRow - row) / (next.row - row);
+    // In double: rows far apart must not overflow an int on the way.
+    double t = (atRow - row) / (static_cast<double>(next.row) - row);
     return static_cast<float>(value + t * t * (3.0 - 2.0 * t) * (next.value - value));
 }
 

@@ -57,6 +57,16 @@ TEST(SyncTrack, EvaluatesTheInterpolationTable)
     EXPECT_GT(linear.valueAt(11.999), 2.99f);
 }
 
+TEST(SyncTrack, KeysFarApartInterpolateInDouble)
+{
+    // The distance between the keys does not fit an int: every kind still meets halfway at row 0.
+    const std::pair<int, float> cases[] = {{1, 2.0f}, {2, 2.0f}, {3, 1.0f}};
+    for (auto [type, expected] : cases) {
+        SyncTrack track = trackOf({{-2000000000, 0.0f, type}, {2000000000, 4.0f, 0}});
+        EXPECT_FLOAT_EQ(track.valueAt(0.0), expected) << "type " << type;
+    }
+}
+
 TEST(SyncTrack, EmptyAndSingleKeyTracks)
 {
     SyncTrack empty;
