@@ -29,7 +29,9 @@ bool initAudio()
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
         return false;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // The output mixes at the tune's own rate.
+    const ALCint attributes[] = {ALC_FREQUENCY, 44100, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context))
         return false;
     if (alIsExtensionPresent("AL_SOFT_source_latency"))

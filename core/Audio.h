@@ -15,7 +15,7 @@ struct MusicStream {
     int64_t frameCount = 0;   // length in frames
 };
 
-// Opens the default output device; false when there is none.
+// Opens the default output device at 44100 Hz; false when there is none.
 bool initAudio();
 
 // Decodes an MP3 file whole into a new stream, not yet playing; none when the file is missing or

@@ -3,6 +3,7 @@
 #include "ToneMp3.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,6 +56,15 @@ TEST_F(AudioTest, DecodesTheWholeFileAtOpen)
     EXPECT_EQ(rate, 44100);
     // The encoder's padding may add up to a few frames of 1152 samples.
     EXPECT_NEAR(static_cast<double>(samples.size()) / 2.0 / 44100.0, 3.0, 0.1);
+}
+
+TEST_F(AudioTest, TheOutputMixesAt44100Hz)
+{
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    ASSERT_NE(device, nullptr);
+    ALCint frequency = 0;
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+    EXPECT_EQ(frequency, 44100);
 }
 
 TEST_F(AudioTest, MissingOrUndecodableFilesGiveNoStream)
