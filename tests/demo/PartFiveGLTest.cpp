@@ -75,3 +75,28 @@ TEST_F(PartFiveTest, WithoutPictureTracksTheScreenShowsOnlyTheToneMappedBlack)
     const std::array<int, 4> middle = pixelAt(640, 360);
     EXPECT_LE(middle[0] + middle[1] + middle[2], 3);
 }
+
+TEST_F(PartFiveTest, ClearsTheHdrTargetsDepthButLeavesTheScreensDepth)
+{
+    writeSolidJpeg("textures/overlays/partFive0.jpg", 64, 32, {250, 250, 250});
+    initShared();
+    demo.initPartFive();
+    // Leave a depth value behind in both targets, as an earlier frame's passes would.
+    glClearDepth(0.25);
+    glBindFramebuffer(GL_FRAMEBUFFER, demo.mainHdrFbo.fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
+    glViewport(0, 0, 1280, 720);
+    demo.renderPartFive();
+
+    float depth = -1.0f;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, demo.mainHdrFbo.fbo);
+    glReadPixels(640, 360, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(depth, 1.0f);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(640, 360, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_NEAR(depth, 0.25f, 1e-5f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
