@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -268,21 +269,71 @@ TEST(ShowScenes, PartThreePistolUnderItsPlacementWithFlashes)
     expectLight(s);
 }
 
+namespace {
+
+// A letter of a word surface: the bounding box of its cells, in the mesh's own coordinates.
+struct LetterBox {
+    double x0, x1, y0, y1;
+};
+
+// Splits a word surface into letters: cells whose x ranges overlap or touch belong to one.
+std::vector<LetterBox> lettersOf(const FbxMesh& mesh)
+{
+    std::vector<LetterBox> cells;
+    for (size_t p = 0; p < mesh.polygonStarts.size(); ++p) {
+        size_t begin = size_t(mesh.polygonStarts[p]);
+        size_t end = p + 1 < mesh.polygonStarts.size() ? size_t(mesh.polygonStarts[p + 1]) : mesh.polygonVertices.size();
+        if (begin >= end)
+            continue;
+        LetterBox b{1e9, -1e9, 1e9, -1e9};
+        for (size_t i = begin; i < end; ++i) {
+            const FbxDouble3& c = mesh.controlPoints[size_t(mesh.polygonVertices[i])];
+            b = {std::min(b.x0, c.x), std::max(b.x1, c.x), std::min(b.y0, c.y), std::max(b.y1, c.y)};
+        }
+        cells.push_back(b);
+    }
+    std::sort(cells.begin(), cells.end(), [](const LetterBox& a, const LetterBox& b) { return a.x0 < b.x0; });
+    std::vector<LetterBox> letters;
+    for (const LetterBox& c : cells) {
+        if (!letters.empty() && c.x0 <= letters.back().x1) {
+            LetterBox& l = letters.back();
+            l = {l.x0, std::max(l.x1, c.x1), std::min(l.y0, c.y0), std::max(l.y1, c.y1)};
+        } else {
+            letters.push_back(c);
+        }
+    }
+    return letters;
+}
+
+}  // namespace
+
 TEST(ShowScenes, PartFourStageWordsAndCameras)
 {
     FbxScene s = load("scene4.fbx");
     checkCommon(s, true);
     expectMesh(s, "greets_1", kStandardEdges);
+    // Where the spawn filters hide points (open boxes: x0 < x < x1 and y0 < y < y1), by group.
+    struct Hidden { int group; double x0, x1, y0, y1; };
+    const Hidden hidden[] = {{1, -0.2, 0.2, -0.1, 0.3},   {3, 2.0, 1e9, -1e9, 1e9},
+                             {3, -1e9, 1e9, 0.2, 1e9},    {8, 0.48, 0.94, -0.16, 0.16}};
+    const char* words[8] = {"HELLO", "NIGHT", "OWLS", "KEEP", "ON", "MAKING", "SMALL", "WONDERS"};
     for (int g = 1; g <= 8; ++g) {
         std::string name = "greet" + std::to_string(g);
         expectMesh(s, name, kPositions);
-        // Words lie where the spawn filters expect them: below y = 0.2 and left of x = 2 for the
-        // third, and in the plane of the group.
         const FbxMesh* mesh = fbxNodeMesh(s, *find(s, name));
-        size_t kept = 0;
+        ASSERT_NE(mesh, nullptr);
+        // The words lie in the plane of the group.
         for (const FbxDouble3& c : mesh->controlPoints)
-            kept += c.y <= 0.2 && c.x <= 2.0 && c.z == 0.0;
-        EXPECT_EQ(kept, mesh->controlPoints.size()) << name;
+            EXPECT_EQ(c.z, 0.0) << name;
+        // Every letter is there, and none reaches into a region its group's filters hide.
+        std::vector<LetterBox> letters = lettersOf(*mesh);
+        ASSERT_EQ(letters.size(), std::string(words[g - 1]).size()) << name;
+        for (size_t l = 0; l < letters.size(); ++l)
+            for (const Hidden& h : hidden) {
+                const LetterBox& b = letters[l];
+                bool overlaps = h.group == g && b.x1 > h.x0 && b.x0 < h.x1 && b.y1 > h.y0 && b.y0 < h.y1;
+                EXPECT_FALSE(overlaps) << name << " letter " << l + 1 << " of " << words[g - 1];
+            }
     }
     expectCamera(s, "Camera_(1)");
     expectCamera(s, "Camera_(2)");

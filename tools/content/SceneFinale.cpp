@@ -21,11 +21,18 @@ constexpr Vec3 kAnchorTwo{-20.77f, 52.74f, -3.6f};
 constexpr Vec3 kRingCentre{0.115f, 52.74f, -3.6f};
 constexpr float kRingRadius = 20.885f;
 
-// Lightmap coordinates by height over the robot: the ring lights it from above.
-void mapByHeight(MeshBuilder& m, float bottom, float top)
+// Lightmap coordinates of the robot: u is how squarely a point's face turns to the key light
+// (the ring's glow, above the robot, in front and to its left), v the height. The lightmap bakes
+// the light as a function of both, in bands; the key is near, so the bands cross the large faces
+// and the parts turned away fall into shadow.
+constexpr Vec3 kRobotKey{20.0f, 50.0f, 20.0f};
+
+void mapByKeyLight(MeshBuilder& m, float bottom, float top)
 {
-    m.mapLightmap([&](Vec3 p, Vec3) {
-        return Vec2{0.5f + 0.45f * std::clamp(p.x / 30.0f, -1.0f, 1.0f), std::clamp((p.y - bottom) / (top - bottom), 0.01f, 0.99f)};
+    m.mapLightmap([&](Vec3 p, Vec3 n) {
+        Vec3 toKey = normalize(kRobotKey - p);
+        float facing = n.x * toKey.x + n.y * toKey.y + n.z * toKey.z;
+        return Vec2{0.5f + 0.48f * std::clamp(facing, -1.0f, 1.0f), std::clamp((p.y - bottom) / (top - bottom), 0.01f, 0.99f)};
     });
 }
 
@@ -57,7 +64,7 @@ MeshBuilder robotBody()
     m.append(box({4.4f, 34.0f, -1.2f}, {5.2f, 37.0f, 1.2f}, 4.0f), {});
     m.append(cylinder(0.25f, 4.0f, 6, true), translate({2.5f, 39.4f, -1.5f}));         // antenna
     m.append(sphere(0.6f, 6, 8), translate({2.5f, 43.6f, -1.5f}));
-    mapByHeight(m, 0.0f, 44.0f);
+    mapByKeyLight(m, 0.0f, 44.0f);
     return m;
 }
 
@@ -88,7 +95,7 @@ MeshBuilder robotArms()
             m.append(box({-0.4f, 0.0f, -0.4f}, {0.4f, 1.6f, 0.4f}, 4.0f),
                      translate(hand + Vec3{side * -0.6f + float(f - 1) * 1.1f * side, 1.6f, 1.4f}));
     }
-    mapByHeight(m, 0.0f, 42.0f);
+    mapByKeyLight(m, 0.0f, 42.0f);
     return m;
 }
 
@@ -138,7 +145,7 @@ FbxScene finaleScene()
     const double length = 70.0;
 
     int arms = addMeshNode(s, "arms_1", robotArms(),
-                           {{"robot", diffusePath(tex::kRobot), lightmapPath(tex::kRobotLm), {0.6f, 0.6f, 0.62f}}}, true);
+                           {{"robot", diffusePath(tex::kRobot), lightmapPath(tex::kRobotLm), {0.24f, 0.26f, 0.3f}}}, true);
 
     // End pieces swing on slow pendulum paths within the strands' reach below the anchors.
     MaterialSpec brass{"brass", diffusePath(tex::kBrass), "", {0.75f, 0.55f, 0.25f}};
@@ -166,7 +173,7 @@ FbxScene finaleScene()
     }
 
     int robot = addMeshNode(s, "Robot_Warrior", robotBody(),
-                            {{"robot", diffusePath(tex::kRobot), lightmapPath(tex::kRobotLm), {0.6f, 0.6f, 0.62f}}}, true);
+                            {{"robot", diffusePath(tex::kRobot), lightmapPath(tex::kRobotLm), {0.24f, 0.26f, 0.3f}}}, true);
     s.nodes[static_cast<size_t>(robot)].translation = {0.0, 0.0, -3.6};
     s.nodes[static_cast<size_t>(arms)].translation = {0.0, 0.0, -3.6};
 

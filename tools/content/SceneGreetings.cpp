@@ -14,11 +14,15 @@ namespace {
 
 // The greetings, one word a group, read in order.
 constexpr const char* kWords[8] = {"HELLO", "NIGHT", "OWLS", "KEEP", "ON", "MAKING", "SMALL", "WONDERS"};
+// How far each word sits below the usual line. The first and last groups hide the points they
+// spawn across a band through the middle of the line (across x = 0, and right of the centre);
+// their words sit under that band so no letter loses its middle.
+constexpr float kWordDrop[8] = {0.17f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.23f};
 
 // A word as flat cells of its rasterised glyphs: each run of covered pixels in a row becomes a
 // quad, so the surface (and so the particles) follows the letter shapes. Local units: letters
-// about 0.4 high, centred on x, between y = -0.25 and 0.15.
-MeshBuilder wordSurface(const Font& font, const char* word)
+// about 0.4 high, centred on x, between y = -0.25 - drop and 0.15 - drop.
+MeshBuilder wordSurface(const Font& font, const char* word, float drop)
 {
     Image text = rasterizeText(font, word, 64.0f, 2);
     const float unit = 0.4f / 48.0f;
@@ -34,7 +38,7 @@ MeshBuilder wordSurface(const Font& font, const char* word)
                 ++x;
             if (x > start) {
                 float x0 = (float(start) - float(text.width) / 2) * unit, x1 = (float(x) - float(text.width) / 2) * unit;
-                float y1 = 0.15f - float(y) * unit * 0.9f, y0 = y1 - unit * 0.9f;
+                float y1 = 0.15f - drop - float(y) * unit * 0.9f, y0 = y1 - unit * 0.9f;
                 auto c = [&](float px, float py) { return Corner{{px, py, 0}, n, {0.5f, 0.5f}, {0.5f, 0.5f}}; };
                 m.quad(c(x0, y0), c(x1, y0), c(x1, y1), c(x0, y1));
             }
@@ -61,7 +65,8 @@ FbxScene greetingsScene()
 
     Font font = loadFont(kShowFontPath);
     for (int g = 0; g < 8; ++g) {
-        MeshBuilder word = font.valid ? wordSurface(font, kWords[g]) : box({-1, -0.2f, 0}, {1, 0.1f, 0.01f}, 1.0f);
+        MeshBuilder word = font.valid ? wordSurface(font, kWords[g], kWordDrop[g])
+                                      : box({-1, -0.2f - kWordDrop[g], 0}, {1, 0.1f - kWordDrop[g], 0.01f}, 1.0f);
         addMeshNode(s, "greet" + std::to_string(g + 1), word, {{"greet", "", "", {1, 1, 1}}}, false);
     }
 

@@ -121,13 +121,20 @@ bool writeLightmaps(const std::string& root)
         float k = 0.85f + 0.15f * std::sin(u * 2.0f * kPi * 3.0f);
         return Rgb{3.2f * k, 1.5f * k, 0.45f * k};
     });
-    // The robot is lit from above by the ring it holds up (v: its height) and by cool moonlight.
+    // The robot's light by how squarely a face turns to the ring's glow (u: -1 away .. 1 towards)
+    // and its height (the mesh's v, which the loader reads negated: the top of the robot is the
+    // first row). The warm key falls into four hard bands so the faces read as cel-shaded metal;
+    // faces turned away keep only cool moonlight.
     Image robot = paint(256, 256, [](float u, float v, int x, int y) {
+        float facing = std::clamp((u - 0.5f) / 0.48f, -1.0f, 1.0f);
+        float height = 1.0f - v;
         float n = fbm(float(x) / 32.0f, float(y) / 32.0f, 8, 3, 5);
-        Rgb warm = scale(Rgb{2.2f, 1.1f, 0.4f}, std::pow(v, 2.0f));
-        Rgb cool = scale(Rgb{0.35f, 0.42f, 0.6f}, 0.6f + 0.4f * v);
-        Rgb c{warm.r + cool.r, warm.g + cool.g, warm.b + cool.b};
-        return scale(c, 0.85f + 0.3f * n * (0.5f + 0.5f * std::sin(u * 20.0f)));
+        float band = facing < 0.0f ? 0.0f : facing < 0.25f ? 0.2f : facing < 0.45f ? 0.5f : 1.0f;
+        float near = 0.3f + 0.9f * height * height;
+        Rgb warm = scale(Rgb{1.0f, 0.7f, 0.42f}, band * near);
+        Rgb moon = scale(Rgb{0.05f, 0.07f, 0.13f}, 1.0f + std::max(-facing, 0.0f));
+        Rgb c{warm.r + moon.r, warm.g + moon.g, warm.b + moon.b};
+        return scale(c, 0.92f + 0.16f * n);
     });
     return writeExr(dir + tex::kCityWindowsLm, windowLightmap(512, 3, 0.38f, 1.0f)) &&
            writeExr(dir + tex::kCityGroundLm, cityGroundLightmap()) && writeExr(dir + tex::kRobotLm, robot) &&
@@ -230,16 +237,17 @@ bool writeSceneTextures(const std::string& root)
             c = Rgb{0.2f, 0.5f, 0.55f};
         return c;
     });
+    // Dark blued gunmetal plates: the lightmap's bands and the edges must show on it.
     Image robot = paint(256, 256, [](float u, float v, int x, int y) {
         float n = fbm(float(x) / 12.0f, float(y) / 12.0f, 32, 3, 50);
-        Rgb c = scale(Rgb{0.55f, 0.57f, 0.6f}, 0.85f + 0.25f * n);
+        Rgb c = scale(Rgb{0.2f, 0.22f, 0.26f}, 0.85f + 0.25f * n);
         float pu = std::fmod(u * 4.0f, 1.0f), pv = std::fmod(v * 4.0f, 1.0f);
         if (pu < 0.02f || pv < 0.02f)
             c = scale(c, 0.45f);
         // Rivets at the panel corners.
         float ru = std::fmod(u * 4.0f + 0.06f, 1.0f), rv = std::fmod(v * 4.0f + 0.06f, 1.0f);
         if (ru < 0.05f && rv < 0.05f)
-            c = scale(c, 1.35f);
+            c = scale(c, 1.6f);
         return c;
     });
     Image ring = paint(128, 128, [](float, float v, int, int) {
