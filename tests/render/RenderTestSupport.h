@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "TestTag.h"
 
 #include <cstdio>
@@ -21,20 +22,8 @@ namespace rendertest {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 using testsupport::inDeathTestChild;
 using testsupport::testTag;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
 #include "TestTag.h"
 
 #include <cstdio>
@@ -21,21 +22,8 @@ namespace scenetest {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const fs::path& path, const std::string& bytes)
-{
-    if (!path.parent_path().empty())
-        fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // A name unique to the running test, stable across the death-test child's re-run.
 using testsupport::testTag;
