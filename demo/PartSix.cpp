@@ -134,6 +134,18 @@ void drawSparkPool(const SparkPool& pool)
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(kSparkPoolSize));
 }
 
+// Both spark pools as streaks through the spark program, seen through view and projection.
+void drawSparks(Shader& shader, const Texture& texture, const Mat4& view, const Mat4& projection, float halfSize)
+{
+    shader.makeCurrent();
+    shader.bindStrokeTexture(texture);
+    shader.setMvMat3(Mat3::fromMat4(view));
+    shader.setMat4("mvpMat", mulMat4(projection, view));
+    shader.setFloat("halfSize", halfSize);
+    drawSparkPool(sparkPoolOne);
+    drawSparkPool(sparkPoolTwo);
+}
+
 // The first points of a strand as sprites.
 void drawStrand(const Strand& strand, GLsizei points)
 {
@@ -337,13 +349,7 @@ void Demo::renderPartSix()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     // Sparks, opaque and writing depth.
-    spriteThree.makeCurrent();
-    spriteThree.bindStrokeTexture(sparkTexture);
-    spriteThree.setMvMat3(Mat3::fromMat4(view));
-    spriteThree.setMat4("mvpMat", mulMat4(projection, view));
-    spriteThree.setFloat("halfSize", 0.5f);
-    drawSparkPool(sparkPoolOne);
-    drawSparkPool(sparkPoolTwo);
+    drawSparks(spriteThree, sparkTexture, view, projection, 0.5f);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -372,13 +378,7 @@ void Demo::renderPartSix()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    spriteThree.makeCurrent();
-    spriteThree.bindStrokeTexture(sparkTexture);
-    spriteThree.setMvMat3(Mat3::fromMat4(view));
-    spriteThree.setMat4("mvpMat", mulMat4(halfProjection, view));
-    spriteThree.setFloat("halfSize", 0.75f);
-    drawSparkPool(sparkPoolOne);
-    drawSparkPool(sparkPoolTwo);
+    drawSparks(spriteThree, sparkTexture, view, halfProjection, 0.75f);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
