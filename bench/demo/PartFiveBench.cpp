@@ -6,63 +6,22 @@
 // milliseconds per frame of both, the median of the rounds. Run under X (xvfb-run) from anywhere:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/demo/part_five_bench [frames per round]
 
-#include "core/Window.h"
+#include "BenchShow.h"
 #include "core/timeline/SyncDevice.h"
-#include "demo/Demo.h"
-
-#include <GL/glew.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-#include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A row in the middle of part five of the generated timeline, where the picture is fully shown.
 constexpr double kPartFiveRow = 2880.0;
 constexpr int kRounds = 5;
-
-// Milliseconds per frame of `frames` calls of draw, each followed by a swap and a finish.
-template <typename F>
-double msPerFrame(int frames, F draw)
-{
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        draw();
-        swapBuffers();
-        glFinish();
-    }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    if (chdir(TARVEX_RUN_DIR) != 0) {
-        std::fprintf(stderr, "part_five_bench: cannot enter %s\n", TARVEX_RUN_DIR);
+    if (!bench::startShow("part_five_bench"))
         return 1;
-    }
-    setenv("ALSOFT_DRIVERS", "null", 0);  // no sound card needed; the clock is not used here
-
-    demo.engine.width = 1280;
-    demo.engine.height = 720;
-    demo.engine.fullscreen = false;
-    demo.engine.vsync = false;
-    demo.initEngine();
-    demo.initSharedResources();
     demo.initPartFive();
 
     demo.engine.row = kPartFiveRow;
@@ -81,15 +40,15 @@ int main(int argc, char** argv)
     };
 
     // Warm-up: first-use compilation in the driver.
-    msPerFrame(10, partFive);
-    msPerFrame(10, floor);
+    bench::msPerFrame(10, partFive);
+    bench::msPerFrame(10, floor);
     std::vector<double> partTimes, floorTimes;
     for (int round = 0; round < kRounds; ++round) {
-        floorTimes.push_back(msPerFrame(frames, floor));
-        partTimes.push_back(msPerFrame(frames, partFive));
+        floorTimes.push_back(bench::msPerFrame(frames, floor));
+        partTimes.push_back(bench::msPerFrame(frames, partFive));
     }
-    const double part = median(partTimes);
-    const double base = median(floorTimes);
+    const double part = bench::median(partTimes);
+    const double base = bench::median(floorTimes);
 
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::printf("part five at %dx%d on %s, %d frames x %d rounds (median round)\n", demo.engine.width,

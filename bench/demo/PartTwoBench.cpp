@@ -6,21 +6,9 @@
 // of the rounds. Run under X (xvfb-run) from anywhere:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/demo/part_two_bench [frames per round]
 
-#include "core/Window.h"
-#include "demo/Demo.h"
-
-#include <GL/glew.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-#include <vector>
+#include "BenchShow.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr float kMusicTime = 52.0f;          // trails on screen, rockets climbing
 constexpr float kFrameSeconds = 1.0f / 30.0f;
@@ -30,20 +18,10 @@ constexpr int kRounds = 5;
 // seconds of steps to run.
 double msPerFrame(int frames, float accumulated)
 {
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
+    return bench::msPerFrame(frames, [accumulated] {
         demo.engine.accumulatedTime = accumulated;
         demo.renderPartTwo();
-        swapBuffers();
-        glFinish();
-    }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    });
 }
 
 }  // namespace
@@ -51,18 +29,8 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    if (chdir(TARVEX_RUN_DIR) != 0) {
-        std::fprintf(stderr, "part_two_bench: cannot enter %s\n", TARVEX_RUN_DIR);
+    if (!bench::startShow("part_two_bench"))
         return 1;
-    }
-    setenv("ALSOFT_DRIVERS", "null", 0);
-
-    demo.engine.width = 1280;
-    demo.engine.height = 720;
-    demo.engine.fullscreen = false;
-    demo.engine.vsync = false;
-    demo.initEngine();
-    demo.initSharedResources();
     demo.initPartTwo();
 
     demo.engine.time = kMusicTime;
@@ -77,8 +45,8 @@ int main(int argc, char** argv)
         still.push_back(msPerFrame(frames, 0.0f));
         stepping.push_back(msPerFrame(frames, kFrameSeconds));
     }
-    const double a = median(still);
-    const double b = median(stepping);
+    const double a = bench::median(still);
+    const double b = bench::median(stepping);
     const double steps = static_cast<double>(kFrameSeconds) / 0.00625;
 
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
