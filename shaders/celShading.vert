@@ -22,7 +22,8 @@ void main()
 {
     viewPosition = (mvMat * vec4(inPos, 1.0)).xyz;
     viewNormal = nMat * inNormal;
-    // Images are stored top row first; mesh UVs count v from the bottom of the image.
-    uv = vec2(inUV0.x, 1.0 - inUV0.y);
+    // The mesh holds (u, -v), v counted from the image's bottom row; images are stored top row
+    // first, so the texture's t is 1 - v.
+    uv = vec2(inUV0.x, 1.0 + inUV0.y);
     gl_Position = mvpMat * vec4(inPos, 1.0);
 }

@@ -67,7 +67,7 @@ void main()
     if (face > 0.0) {
         // Each layer reads the noise at its own offset so they do not burn in the same pattern.
         float noiseOne = texture(Tex3, uv).r;
-        float noiseTwo = texture(Tex3, uv * 0.8 + vec2(0.37, 0.21)).r;
+        float noiseTwo = texture(Tex3, uv * 0.8 + vec2(0.37, 0.41)).r;
         float outline = reveal(fadeTwo, noiseTwo);
         float lettering = reveal(fadeOne, noiseOne);
 

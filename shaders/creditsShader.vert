@@ -27,7 +27,8 @@ void main()
     viewNormal = nMat * inNormal;
     platePosition = inPos;
     plateNormal = inNormal;
-    // The plates' UVs already run with the rows of their textures, so the lettering reads upright.
-    uv = inUV0;
+    // The mesh holds (u, -v), v counted from the image's bottom row; images are stored top row
+    // first, so the texture's t is 1 - v.
+    uv = vec2(inUV0.x, 1.0 + inUV0.y);
     gl_Position = mvpMat * vec4(inPos, 1.0);
 }

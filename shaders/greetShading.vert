@@ -28,7 +28,8 @@ void main()
     // The view matrix is a rotation and a translation, so its transpose takes view-space
     // directions back to the world.
     worldNormal = transpose(mat3(vMat)) * viewNormal;
-    // Images are stored top row first; mesh UVs count v from the bottom of the image.
-    uv = vec2(inUV0.x, 1.0 - inUV0.y);
+    // The mesh holds (u, -v), v counted from the image's bottom row; images are stored top row
+    // first, so the texture's t is 1 - v.
+    uv = vec2(inUV0.x, 1.0 + inUV0.y);
     gl_Position = mvpMat * vec4(inPos, 1.0);
 }

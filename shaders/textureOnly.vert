@@ -16,8 +16,9 @@ out vec2 uv;
 
 void main()
 {
-    // Images are stored top row first; mesh UVs count v from the bottom of the image.
-    uv = vec2(inUV0.x, 1.0 - inUV0.y);
+    // The mesh holds (u, -v), v counted from the image's bottom row; images are stored top row
+    // first, so the texture's t is 1 - v.
+    uv = vec2(inUV0.x, 1.0 + inUV0.y);
     gl_Position = mvpMat * vec4(inPos, 1.0);
     // The sky and the land round the city reach past the far plane of the wide shots: they are
     // pressed onto it instead of cut away, so no clear colour shows through at the horizon.

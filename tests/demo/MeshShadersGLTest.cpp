@@ -1,5 +1,6 @@
 // The shared mesh shaders drawing real meshes through Mesh::draw: the edge shader's creases,
-// silhouettes and depth test on a cube seen corner-on, and the cel shader's material bands.
+// silhouettes and depth test on a cube seen corner-on, the cel shader's material bands, and which
+// way up every textured mesh shader shows an image.
 
 #include "DemoTestSupport.h"
 
@@ -431,3 +432,128 @@ TEST_F(MeshShadersTest, EachSharedShaderDrawsWithOnlyTheMatricesItsSparestUserSt
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+
+namespace {
+
+// A 64 x 64 JPEG in four quadrants, stored top row first like every image file: red top left,
+// green top right, blue bottom left, black bottom right.
+void writeQuadrantJpeg(const fs::path& path)
+{
+    constexpr int kSide = 64;
+    std::vector<unsigned char> rgb(kSide * kSide * 3, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const bool top = y < kSide / 2, left = x < kSide / 2;
+            const int channel = top ? (left ? 0 : 1) : (left ? 2 : -1);
+            if (channel >= 0)
+                rgb[static_cast<size_t>((y * kSide + x) * 3 + channel)] = 255;
+        }
+    tjhandle compressor = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(compressor, rgb.data(), kSide, 0, kSide, TJPF_RGB, &jpeg, &size, TJSAMP_444, 100, 0), 0);
+    writeFile(path, std::string(reinterpret_cast<char*>(jpeg), size));
+    tjFree(jpeg);
+    tjDestroy(compressor);
+}
+
+// The quadrant a colour comes from: 'r', 'g' or 'b' for the one clearly strongest channel, 'k'
+// for dark, '?' for anything else.
+char quadrantOf(const float* p)
+{
+    const float strongest = std::max({p[0], p[1], p[2]});
+    if (strongest < 0.2f)
+        return 'k';
+    for (int c = 0; c < 3; ++c)
+        if (p[c] == strongest && p[(c + 1) % 3] < strongest / 2 && p[(c + 2) % 3] < strongest / 2)
+            return "rgb"[c];
+    return '?';
+}
+
+}  // namespace
+
+TEST_F(MeshShadersTest, EveryMeshShaderShowsAnImageUprightUnderItsUvsAsModellingToolsWriteThem)
+{
+    // A square facing the camera whose UVs run as modelling tools write them, v = 0 at the
+    // image's bottom row, held as the mesh loader keeps them, (u, -v). Every textured mesh shader,
+    // and the lightmap channel, must show the image as it is: its top left quadrant top left.
+    writeQuadrantJpeg("textures/quadrants.jpg");
+    writeSolidJpeg("textures/white.jpg", 8, 8, {255, 255, 255});
+    writeSolidJpeg("textures/black.jpg", 8, 8, {0, 0, 0});
+
+    Shader greetShading("greetShading", "same", "same");
+    greetShading.samplers.push_back(Tex0);
+    Shader creditsShader("creditsShader", "same", "same");
+    creditsShader.samplers = {Tex0, Tex1, Tex2, Tex3};
+
+    // The plate shader prints only above the model's y = 0, so the square stands on it.
+    const std::vector<Vec3> points = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 0.0f}, {-1.0f, 2.0f, 0.0f}};
+    const float modelUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    const int corners[6] = {0, 1, 2, 0, 2, 3};
+    const Mat4 model = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0.0f, -1.0f, 0.0f});
+    const Mat4 view = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0.0f, 0.0f, -2.0f});
+    const Mat4 projection = perspective(1.2f, 1.0f, 0.5f, 20.0f);
+    const Mat4 mvp = mulMat4(mulMat4(projection, view), model);
+
+    struct Row {
+        const char* label;
+        Shader* shader;
+        std::array<const char*, 4> textures;  // material textures 0 to 3 (1 is the lightmap)
+        bool lit;                             // LightOne white, else black
+    };
+    const Row table[] = {
+        {"textureOnly", &demo.textureOnly, {"quadrants", "white", "white", "white"}, true},
+        {"diffuse", &demo.diffuse, {"quadrants", "white", "white", "white"}, true},
+        {"celShading", &demo.celShading, {"quadrants", "white", "white", "white"}, true},
+        {"celShadingLightmap", &demo.celShadingLightmap, {"quadrants", "black", "white", "white"}, true},
+        {"celShadingLightmap's lightmap", &demo.celShadingLightmap, {"white", "quadrants", "white", "white"}, false},
+        {"greetShading", &greetShading, {"quadrants", "white", "white", "white"}, true},
+        {"creditsShader", &creditsShader, {"quadrants", "white", "white", "white"}, true},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.label);
+        Mesh quad;
+        buildMesh(quad, "quad", points, {0, 1, 2, 0, 2, 3}, std::vector<Vec3>(6, Vec3{0, 0, 1}));
+        for (MeshAttribute& attribute : quad.attributes)
+            if (attribute.type == 1 || attribute.type == 6)
+                for (size_t i = 0; i < 6; ++i) {
+                    attribute.data[2 * i] = modelUv[corners[i]][0];
+                    attribute.data[2 * i + 1] = -modelUv[corners[i]][1];
+                }
+        for (size_t t = 0; t < 4; ++t)
+            quad.materials[0].textures[t].load(row.textures[t], static_cast<int>(t), false, false);
+        quad.linkShader(row.shader);
+        storeMatrixSet(quad, model, view, projection);
+
+        LightState light{};
+        light.direction = {0.0f, 0.0f, 1.0f, 1.0f};
+        light.colour = row.lit ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.0f, 0.0f, 0.0f};
+        row.shader->setLight("LightOne", light);
+        row.shader->setFloat("transparency", 1.0f);
+        row.shader->setFloat("fadeOne", 1.0f);
+        row.shader->setFloat("fadeTwo", 0.0f);
+        row.shader->setFloat("fadeThree", 0.0f);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, hdr.fbo);
+        demo.engine.currentFrameBuffer = &hdr;
+        glViewport(0, 0, kSize, kSize);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        quad.draw(*row.shader);
+
+        // Each quadrant's middle, as the image shows it: top left, top right, bottom left, bottom right.
+        const Vec3 middles[4] = {{-0.5f, 1.5f, 0.0f}, {0.5f, 1.5f, 0.0f}, {-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}};
+        std::string seen;
+        for (const Vec3& m : middles) {
+            const Pixel at = project(mvp, m);
+            float p[4] = {};
+            glReadPixels(at.x, at.y, 1, 1, GL_RGBA, GL_FLOAT, p);
+            seen += quadrantOf(p);
+        }
+        EXPECT_EQ(seen, "rgbk") << "top left, top right, bottom left, bottom right";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

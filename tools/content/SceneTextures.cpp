@@ -122,12 +122,11 @@ bool writeLightmaps(const std::string& root)
         return Rgb{3.2f * k, 1.5f * k, 0.45f * k};
     });
     // The robot's light by how squarely a face turns to the ring's glow (u: -1 away .. 1 towards)
-    // and its height (the mesh's v, which the loader reads negated: the top of the robot is the
-    // first row). The warm key falls into four hard bands so the faces read as cel-shaded metal;
-    // faces turned away keep only cool moonlight.
+    // and its height (v: the top of the robot is the top row). The warm key falls into four hard
+    // bands so the faces read as cel-shaded metal; faces turned away keep only cool moonlight.
     Image robot = paint(256, 256, [](float u, float v, int x, int y) {
         float facing = std::clamp((u - 0.5f) / 0.48f, -1.0f, 1.0f);
-        float height = 1.0f - v;
+        float height = v;
         float n = fbm(float(x) / 32.0f, float(y) / 32.0f, 8, 3, 5);
         float band = facing < 0.0f ? 0.0f : facing < 0.25f ? 0.2f : facing < 0.45f ? 0.5f : 1.0f;
         float near = 0.3f + 0.9f * height * height;
