@@ -1,13 +1,17 @@
 #pragma once
 // Sharing of OpenGL vertex buffers with OpenCL: the platform layer behind the particle code.
-// One interface, three ways, chosen once by OpenCLContext::init for the device in use:
+// One interface, four ways, chosen once by OpenCLContext::init for the device in use:
 // - KhrGlSharing: the device lists cl_khr_gl_sharing; the context carries the GLX properties and
 //   buffers are shared by clCreateFromGLBuffer and acquired/released by the extension.
 // - ZeroCopy: the GL buffer is immutable storage mapped persistently and coherently for its whole
 //   life, and the OpenCL buffer works in that memory (CL_MEM_USE_HOST_PTR); acquire and release
-//   only order the two queues.
+//   only order the two queues. Only where the device works in host memory (a CPU device, or one
+//   with host-unified memory): elsewhere OpenCL may keep its own copy of such a buffer.
+// - MappedBetweenRuns: the same memory under both, but OpenCL's side is kept mapped while GL owns
+//   the buffer: acquire unmaps it (OpenCL takes up what GL wrote), release maps it again (OpenCL
+//   hands back what its kernels wrote). Correct wherever OpenCL keeps a copy of its own.
 // - CopyThrough: a plain GL buffer and a separate OpenCL buffer; acquire copies GL to CL, release
-//   copies CL to GL. For a stack that offers neither of the above.
+//   copies CL to GL. For a stack without persistently mapped GL buffer storage.
 // The caller finishes GL work before an acquire and, for waited runs, the OpenCL queue before a
 // release, as the particle runs do. GL buffers made here are never deleted; their OpenCL views are
 // kept here and released only as the process ends.
@@ -17,7 +21,22 @@
 #include <cstddef>
 #include <vector>
 
-enum class GlClSharing { KhrGlSharing, ZeroCopy, CopyThrough };
+enum class GlClSharing { KhrGlSharing, ZeroCopy, MappedBetweenRuns, CopyThrough };
+
+// What the choice of a way depends on: the device in use and the GL context beside it.
+struct GlClDevice {
+    bool cpu = false;                // CL_DEVICE_TYPE_CPU among the device's types
+    bool hostUnifiedMemory = false;  // CL_DEVICE_HOST_UNIFIED_MEMORY
+    bool listsGlSharing = false;     // cl_khr_gl_sharing among CL_DEVICE_EXTENSIONS
+    bool glContextCurrent = false;   // a GL context is current on this thread
+    bool persistentStorage = false;  // the GL context offers persistently mapped buffer storage
+};
+
+// The way for a device so described.
+GlClSharing glClSharingFor(const GlClDevice& device);
+
+// The description of `device` beside the current GL context.
+GlClDevice describeGlClDevice(cl_device_id device);
 
 // The way in use; CopyThrough until chooseGlClSharing or setGlClSharing ran.
 GlClSharing glClSharing();
@@ -40,9 +59,10 @@ void chooseGlClSharing(cl_device_id device);
 void setGlClSharing(GlClSharing sharing);
 
 // Makes a GL array buffer of `bytes` bytes filled from `initial` (not null) and its read-write
-// OpenCL view in `context`; the GL name goes to *vbo, the status to *status.
-cl_mem createSharedGlBuffer(cl_context context, size_t bytes, const void* initial, unsigned int* vbo,
-                            cl_int* status);
+// OpenCL view in `context`, in GL's hands (`queue` maps it for MappedBetweenRuns); the GL name
+// goes to *vbo, the status to *status.
+cl_mem createSharedGlBuffer(cl_context context, cl_command_queue queue, size_t bytes, const void* initial,
+                            unsigned int* vbo, cl_int* status);
 
 // Hands the buffer to OpenCL; when `event` is given it receives an event that completes with it,
 // or null when the hand-over is already complete.

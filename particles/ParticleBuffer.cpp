@@ -35,7 +35,7 @@ void ParticleBuffer::create(int particleCount, const std::string& bufferName)
 
     // The vertex buffer starts zeroed too: the parts draw all `count` points from the first frame,
     // and zero brightness keeps particles that were never emitted out of sight.
-    positions = createSharedGlBuffer(oclContext.context.get(), bytes, zeros.data(), &vbo, &oclContext.err);
+    positions = createSharedGlBuffer(oclContext.context.get(), oclContext.queue.get(), bytes, zeros.data(), &vbo, &oclContext.err);
     OCL_ASSERT(oclContext.err == CL_SUCCESS);
 
     for (ClRef<cl_mem>* stream : {&velocities, &data, &auxOne, &auxTwo, &auxThree, &forces}) {

@@ -259,9 +259,14 @@ int main()
     double load[1] = {0.0};
     if (getloadavg(load, 1) == 1)
         std::printf("load average over the last minute: %.1f (other work slows the wall times)\n", load[0]);
-    for (GlClSharing way : {chosen, GlClSharing::CopyThrough}) {
-        if (way != chosen && way == GlClSharing::CopyThrough && chosen == GlClSharing::CopyThrough)
-            break;
+    // The chosen way first, then the others this GL stack can do.
+    const bool storage =
+        describeGlClDevice(oclContext.devices[static_cast<size_t>(oclContext.deviceIndex)]).persistentStorage;
+    std::vector<GlClSharing> ways = {chosen};
+    for (GlClSharing other : {GlClSharing::MappedBetweenRuns, GlClSharing::CopyThrough})
+        if (other != chosen && (storage || other == GlClSharing::CopyThrough))
+            ways.push_back(other);
+    for (GlClSharing way : ways) {
         setGlClSharing(way);
         runWay(glClSharingName(way));
     }

@@ -51,15 +51,23 @@ protected:
         REQUIRE_GL_CONTEXT();
         enterParticleScratch(testing::UnitTest::GetInstance()->current_test_info()->name());
         ensureOclContext();
+        // The way the context chose, restored after a test that forces another.
+        savedSharing = glClSharing();
+        sharingSaved = true;
         // Each case starts as the program does: no shared program built yet.
         updateProgram.reset(nullptr);
         updatePositionsKernel.reset(nullptr);
         clearForcesKernel.reset(nullptr);
         spawnParticlesKernel.reset(nullptr);
     }
-    void TearDown() override { setGlClSharing(savedSharing); }
+    void TearDown() override
+    {
+        if (sharingSaved)
+            setGlClSharing(savedSharing);
+    }
 
-    GlClSharing savedSharing = glClSharing();
+    GlClSharing savedSharing = GlClSharing::CopyThrough;
+    bool sharingSaved = false;
 };
 
 }  // namespace
@@ -235,12 +243,19 @@ TEST_F(ParticleSystemTest, AffectorRunColoursFromLifeOnTheFirstSegmentOnly)
     EXPECT_EQ(p[511].w, 0.25f);
 }
 
-// What OpenCL wrote, OpenGL draws from the same vertex buffer: on this stack by zero-copy sharing,
-// and by the copy-through fallback when that is forced.
+// What OpenCL wrote, OpenGL draws from the same vertex buffer, in every way this stack can share
+// it: in place on this CPU device, through mapping as on a device with memory of its own, and by
+// the copy-through fallback.
 TEST_F(ParticleSystemTest, GlDrawsWhatTheSharedRunWrote)
 {
-    EXPECT_NE(glClSharing(), GlClSharing::CopyThrough) << "this stack offers GL 4.4 buffer storage";
-    for (GlClSharing way : {savedSharing, GlClSharing::CopyThrough}) {
+    cl_device_id device = oclContext.devices[static_cast<size_t>(oclContext.deviceIndex)];
+    const GlClDevice description = describeGlClDevice(device);
+    EXPECT_EQ(savedSharing, glClSharingFor(description));
+    EXPECT_TRUE(description.persistentStorage) << "this stack offers GL 4.4 buffer storage";
+    if (description.cpu) {
+        EXPECT_EQ(savedSharing, GlClSharing::ZeroCopy);
+    }
+    for (GlClSharing way : {GlClSharing::ZeroCopy, GlClSharing::MappedBetweenRuns, GlClSharing::CopyThrough}) {
         SCOPED_TRACE(glClSharingName(way));
         setGlClSharing(way);
         ParticleSystem system;
@@ -254,6 +269,10 @@ TEST_F(ParticleSystemTest, GlDrawsWhatTheSharedRunWrote)
         buffer.addSegment(256, positions.data(), velocities.data(), data.data());
         system.clearForces(0);
         system.updatePositions(0, 0.5f, Vec4{999, 0, 0, 0});
+        // Between runs the buffer is GL's: mapped on OpenCL's side when sharing by mapping.
+        cl_uint mapCount = 0;
+        clGetMemObjectInfo(buffer.positions, CL_MEM_MAP_COUNT, sizeof mapCount, &mapCount, nullptr);
+        EXPECT_EQ(mapCount, way == GlClSharing::MappedBetweenRuns ? 1u : 0u);
 
         GLuint fbo = 0, colour = 0;
         glGenFramebuffers(1, &fbo);
