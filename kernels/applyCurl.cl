@@ -4,35 +4,47 @@
 // so F = (dC/dy - dB/dz, dA/dz - dC/dx, dB/dx - dA/dy). N is the bilinear interpolation of the
 // image's corner values (see simplexNoise.cl) and its derivatives are those of that interpolation,
 // so F is divergence free. The image tiles every 8 units of particle space.
+// The three planes are worked on side by side in the lanes of float4 values (x: A, y: B, z: C), so
+// each particle costs three texel reads and a few vector operations.
 
 #define TEXELS_PER_UNIT 32.0f
 
 #define IMAGE_MASK 255  // the image is 256 x 256: texel coordinates wrap by masking
 
+// Coordinates are clamped to this before they become integers; a texel coordinate this large
+// (a position millions of units out) is a whole number anyway.
+#define COORDINATE_LIMIT 1.0e9f
+
 __constant sampler_t texelSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_NONE | CLK_FILTER_NEAREST;
 
-// (dN/du, dN/dv) per unit of particle space at texel coordinates uv.
-float2 potentialGradient(__read_only image2d_t noise, float2 uv)
+// The texel (wrapped) and the fraction within it of four texel coordinates. Huge coordinates are
+// clamped and NaN gives texel 0, so every read stays inside the image.
+int4 cellOf(float4 u, float4* fraction)
 {
-    float2 cell = floor(uv);
-    float2 f = uv - cell;
-    // Saturating conversion keeps huge or NaN positions in range (NaN gives 0); the mask wraps.
-    int2 texel = convert_int2_sat(cell) & IMAGE_MASK;
-    float4 c = read_imagef(noise, texelSampler, texel);  // corners 00, 10, 01, 11
-    float du = mix(c.y - c.x, c.w - c.z, f.y);
-    float dv = mix(c.z - c.x, c.w - c.y, f.x);
-    return (float2)(du, dv) * (2.0f * TEXELS_PER_UNIT);  // the image holds N / 2 + 1 / 2
+    float4 c = clamp(u, -COORDINATE_LIMIT, COORDINATE_LIMIT);
+    int4 cell = convert_int4(c);
+    cell += convert_float4(cell) > c;  // round toward minus infinity (a true comparison is -1)
+    *fraction = clamp(u - convert_float4(cell), 0.0f, 1.0f);
+    return cell & IMAGE_MASK;
 }
 
 // Adds the curl force at each particle's position, weighted per axis by weight.xyz.
 __kernel void ApplyCurl(__global float4* positions, __global float4* forces, __read_only image2d_t noise, float4 weight)
 {
     int i = get_global_id(0);
-    float3 p = positions[i].xyz * TEXELS_PER_UNIT;
-    float2 gA = potentialGradient(noise, (float2)(p.y, p.z));
-    float2 gB = potentialGradient(noise, (float2)(p.z + 97.0f, p.x + 41.0f));
-    float2 gC = potentialGradient(noise, (float2)(p.x + 183.0f, p.y + 129.0f));
-    float3 curl = (float3)(gC.y - gB.x, gA.y - gC.x, gB.y - gA.x);
+    float4 p = positions[i] * TEXELS_PER_UNIT;
+    float4 fu, fv;
+    int4 tu = cellOf((float4)(p.y, p.z + 97.0f, p.x + 183.0f, 0.0f), &fu);
+    int4 tv = cellOf((float4)(p.z, p.x + 41.0f, p.y + 129.0f, 0.0f), &fv);
+    float4 a = read_imagef(noise, texelSampler, (int2)(tu.x, tv.x));  // corners 00, 10, 01, 11
+    float4 b = read_imagef(noise, texelSampler, (int2)(tu.y, tv.y));
+    float4 c = read_imagef(noise, texelSampler, (int2)(tu.z, tv.z));
+    float4 c00 = (float4)(a.x, b.x, c.x, 0.0f), c10 = (float4)(a.y, b.y, c.y, 0.0f);
+    float4 c01 = (float4)(a.z, b.z, c.z, 0.0f), c11 = (float4)(a.w, b.w, c.w, 0.0f);
+    // (dN/du, dN/dv) of each plane per unit of particle space; the image holds N / 2 + 1 / 2.
+    float4 du = mix(c10 - c00, c11 - c01, fv) * (2.0f * TEXELS_PER_UNIT);
+    float4 dv = mix(c01 - c00, c11 - c10, fu) * (2.0f * TEXELS_PER_UNIT);
+    float4 curl = dv.zxyw - du.yzxw;
     float4 f = forces[i];
-    forces[i] = (float4)(f.xyz + curl * weight.xyz, f.w);
+    forces[i] = (float4)(f.xyz + curl.xyz * weight.xyz, f.w);
 }

@@ -3,78 +3,88 @@
 // Texel (i, j) holds the potential at the four corners of its cell, (i, j), (i+1, j), (i, j+1) and
 // (i+1, j+1) in R, G, B and A, mapped from [-1, 1] to [0, 1]: one read gives ApplyCurl the whole
 // bilinear cell. Neighbouring texels repeat shared corners exactly, so the potential is continuous.
+// The noise is evaluated eight points at a time, one per lane of float8 values.
 
 #define TORUS_RADIUS 1.5f   // about nine noise features across the image
 #define MAX_GROUP_SIDE 16
+#define LANES 8             // points evaluated together, one per lane of a float8
 
-uint pcgHash(uint v)
+uint8 pcgHash(uint8 v)
 {
-    uint state = v * 747796405u + 2891336453u;
-    uint word = ((state >> ((state >> 28u) + 4u)) ^ state) * 277803737u;
+    uint8 state = v * 747796405u + 2891336453u;
+    uint8 word = ((state >> ((state >> 28u) + 4u)) ^ state) * 277803737u;
     return (word >> 22u) ^ word;
 }
 
-uint latticeHash(int4 c)
+// floor for the noise's range of coordinates (well inside int).
+int8 floorToInt(float8 x)
 {
-    return pcgHash((uint)c.x * 73856093u ^ (uint)c.y * 19349663u ^ (uint)c.z * 83492791u ^ (uint)c.w * 2654435761u);
+    int8 i = convert_int8(x);
+    return i + (convert_float8(i) > x);  // true is -1
 }
 
-// One of the 32 edge gradients of the 4-D hypercube, dotted with p.
-float grad4(uint hash, float4 p)
+// One of the 32 edge gradients of the 4-D hypercube, chosen by the lattice point's hash, dotted
+// with the offset (x, y, z, w) from that point, weighted by its falloff; 0 outside its radius 0.5
+// (which keeps each corner's reach inside its simplices: no seams between them).
+float8 corner(int8 cx, int8 cy, int8 cz, int8 cw, float8 x, float8 y, float8 z, float8 w)
 {
-    uint h = hash & 31u;
-    float u = h < 24u ? p.x : p.y;
-    float v = h < 16u ? p.y : p.z;
-    float w = h < 8u ? p.z : p.w;
-    return ((h & 1u) ? -u : u) + ((h & 2u) ? -v : v) + ((h & 4u) ? -w : w);
-}
-
-float corner(int4 cell, int4 offset, float4 p)
-{
-    // A radius of 0.5 keeps each corner's reach inside its simplices: no seams between them.
-    float t = 0.5f - dot(p, p);
-    if (t <= 0.0f)
-        return 0.0f;
+    float8 t = 0.5f - (x * x + y * y + z * z + w * w);
+    uint8 h = pcgHash(as_uint8(cx) * 73856093u ^ as_uint8(cy) * 19349663u ^ as_uint8(cz) * 83492791u ^
+                      as_uint8(cw) * 2654435761u) & 31u;
+    float8 u = select(y, x, h < 24u);
+    float8 v = select(z, y, h < 16u);
+    float8 s = select(w, z, h < 8u);
+    u = as_float8(as_uint8(u) ^ ((h & 1u) << 31));
+    v = as_float8(as_uint8(v) ^ ((h & 2u) << 30));
+    s = as_float8(as_uint8(s) ^ ((h & 4u) << 29));
+    float8 g = u + v + s;
+    t = max(t, 0.0f);
     t *= t;
-    return t * t * grad4(latticeHash(cell + offset), p);
+    return t * t * g;
 }
 
-float simplex4(float4 p)
+float8 simplex4(float8 px, float8 py, float8 pz, float8 pw)
 {
     const float F4 = 0.309016994f;  // (sqrt(5) - 1) / 4
     const float G4 = 0.138196601f;  // (5 - sqrt(5)) / 20
-    float s = (p.x + p.y + p.z + p.w) * F4;
-    float4 cellF = floor(p + s);
-    float t = (cellF.x + cellF.y + cellF.z + cellF.w) * G4;
-    float4 x0 = p - (cellF - t);
-    int4 cell = convert_int4(cellF);
+    float8 s = (px + py + pz + pw) * F4;
+    int8 ix = floorToInt(px + s), iy = floorToInt(py + s), iz = floorToInt(pz + s), iw = floorToInt(pw + s);
+    float8 fx = convert_float8(ix), fy = convert_float8(iy), fz = convert_float8(iz), fw = convert_float8(iw);
+    float8 t = (fx + fy + fz + fw) * G4;
+    float8 x0 = px - (fx - t), y0 = py - (fy - t), z0 = pz - (fz - t), w0 = pw - (fw - t);
 
-    int rx = 0, ry = 0, rz = 0, rw = 0;
-    if (x0.x > x0.y) rx++; else ry++;
-    if (x0.x > x0.z) rx++; else rz++;
-    if (x0.x > x0.w) rx++; else rw++;
-    if (x0.y > x0.z) ry++; else rz++;
-    if (x0.y > x0.w) ry++; else rw++;
-    if (x0.z > x0.w) rz++; else rw++;
-    int4 rank = (int4)(rx, ry, rz, rw);
-    int4 o1 = select((int4)(0), (int4)(1), rank >= 3);
-    int4 o2 = select((int4)(0), (int4)(1), rank >= 2);
-    int4 o3 = select((int4)(0), (int4)(1), rank >= 1);
+    // Rank of each coordinate among the four (comparisons give -1 for true).
+    int8 xy = -(x0 > y0), xz = -(x0 > z0), xw = -(x0 > w0), yz = -(y0 > z0), yw = -(y0 > w0), zw = -(z0 > w0);
+    int8 rx = xy + xz + xw;
+    int8 ry = (1 - xy) + yz + yw;
+    int8 rz = (1 - xz) + (1 - yz) + zw;
+    int8 rw = (1 - xw) + (1 - yw) + (1 - zw);
+    // Offsets of the middle corners: 1 where the rank is at least 3, 2 and 1.
+    int8 ax = -(rx >= 3), ay = -(ry >= 3), az = -(rz >= 3), aw = -(rw >= 3);
+    int8 bx = -(rx >= 2), by = -(ry >= 2), bz = -(rz >= 2), bw = -(rw >= 2);
+    int8 cx = -(rx >= 1), cy = -(ry >= 1), cz = -(rz >= 1), cw = -(rw >= 1);
 
-    float4 x1 = x0 - convert_float4(o1) + G4;
-    float4 x2 = x0 - convert_float4(o2) + 2.0f * G4;
-    float4 x3 = x0 - convert_float4(o3) + 3.0f * G4;
-    float4 x4 = x0 - 1.0f + 4.0f * G4;
-    float n = corner(cell, (int4)(0), x0) + corner(cell, o1, x1) + corner(cell, o2, x2) + corner(cell, o3, x3) +
-              corner(cell, (int4)(1), x4);
+    float8 n = corner(ix, iy, iz, iw, x0, y0, z0, w0);
+    n += corner(ix + ax, iy + ay, iz + az, iw + aw, x0 - convert_float8(ax) + G4, y0 - convert_float8(ay) + G4,
+                z0 - convert_float8(az) + G4, w0 - convert_float8(aw) + G4);
+    n += corner(ix + bx, iy + by, iz + bz, iw + bw, x0 - convert_float8(bx) + 2.0f * G4,
+                y0 - convert_float8(by) + 2.0f * G4, z0 - convert_float8(bz) + 2.0f * G4,
+                w0 - convert_float8(bw) + 2.0f * G4);
+    n += corner(ix + cx, iy + cy, iz + cz, iw + cw, x0 - convert_float8(cx) + 3.0f * G4,
+                y0 - convert_float8(cy) + 3.0f * G4, z0 - convert_float8(cz) + 3.0f * G4,
+                w0 - convert_float8(cw) + 3.0f * G4);
+    n += corner(ix + 1, iy + 1, iz + 1, iw + 1, x0 - 1.0f + 4.0f * G4, y0 - 1.0f + 4.0f * G4, z0 - 1.0f + 4.0f * G4,
+                w0 - 1.0f + 4.0f * G4);
     return 54.0f * n;
 }
 
-// Potential at a point of the torus given by the cosine and sine of its two angles.
-float potential(float2 u, float2 v, float time)
+// Potential at points of the torus given by the cosines and sines of their two angles, mapped
+// from [-1, 1] to [0, 1].
+float8 potential(float8 uc, float8 us, float8 vc, float8 vs, float time)
 {
-    float4 p = TORUS_RADIUS * (float4)(u.x, u.y, v.x, v.y);
-    return clamp(simplex4(p + time * (float4)(0.31f, 0.17f, 0.23f, 0.41f)), -1.0f, 1.0f);
+    float8 n = simplex4(TORUS_RADIUS * uc + time * 0.31f, TORUS_RADIUS * us + time * 0.17f,
+                        TORUS_RADIUS * vc + time * 0.23f, TORUS_RADIUS * vs + time * 0.41f);
+    return clamp(n, -1.0f, 1.0f) * 0.5f + 0.5f;
 }
 
 // Cosine and sine of the angle of grid line i of n around the torus.
@@ -87,10 +97,10 @@ float2 torusAngle(int i, int n)
 
 // Global size = the image size, local size up to 16 x 16 (larger groups evaluate every corner
 // themselves). The group first takes the angles of its grid lines and evaluates the potential on its
-// cells' corners, (w + 1) x (h + 1) points, then each item writes its texel.
+// cells' corners, (w + 1) x (h + 1) points, LANES at a time, then each item writes its texel.
 __kernel void SimplexNoise(__write_only image2d_t image, float time)
 {
-    __local float corners[(MAX_GROUP_SIDE + 1) * (MAX_GROUP_SIDE + 1)];
+    __local float corners[(MAX_GROUP_SIDE + 1) * (MAX_GROUP_SIDE + 1) + LANES];
     __local float2 columns[MAX_GROUP_SIDE + 1];
     __local float2 rows[MAX_GROUP_SIDE + 1];
     int width = get_image_width(image);
@@ -104,20 +114,47 @@ __kernel void SimplexNoise(__write_only image2d_t image, float time)
     int x = x0 + lx;
     int y = y0 + ly;
     bool cached = groupW <= MAX_GROUP_SIDE && groupH <= MAX_GROUP_SIDE;
+    int side = groupW + 1;
 
     if (cached) {
         int item = ly * groupW + lx;
-        int side = groupW + 1;
-        // The angles of the group's grid lines, once each, then the potential at every corner.
-        for (int k = item; k < side + groupH + 1; k += groupW * groupH) {
-            if (k < side)
-                columns[k] = torusAngle(x0 + k, width);
-            else
-                rows[k - side] = torusAngle(y0 + k - side, height);
+        int items = groupW * groupH;
+        // The angles of the group's grid lines, LANES at a time: columns first, then rows.
+        int lines = side + groupH + 1;
+        for (int k = item * LANES; k < lines; k += items * LANES) {
+            float index[LANES], count[LANES];
+            for (int l = 0; l < LANES; ++l) {
+                int line = k + l;
+                int n = line < side ? width : height;
+                index[l] = (float)((line < side ? x0 + line : y0 + line - side) % n);
+                count[l] = (float)n;
+            }
+            float8 c;
+            float8 s = sincos(6.28318530718f * vload8(0, index) / vload8(0, count), &c);
+            float cs[LANES], ss[LANES];
+            vstore8(c, 0, cs);
+            vstore8(s, 0, ss);
+            for (int l = 0; l < LANES && k + l < lines; ++l) {
+                if (k + l < side)
+                    columns[k + l] = (float2)(cs[l], ss[l]);
+                else
+                    rows[k + l - side] = (float2)(cs[l], ss[l]);
+            }
         }
         barrier(CLK_LOCAL_MEM_FENCE);
-        for (int k = item; k < side * (groupH + 1); k += groupW * groupH)
-            corners[k] = potential(columns[k % side], rows[k / side], time);
+        int points = side * (groupH + 1);
+        for (int k = item * LANES; k < points; k += items * LANES) {
+            float uc[LANES], us[LANES], vc[LANES], vs[LANES];
+            for (int l = 0; l < LANES; ++l) {
+                int q = min(k + l, points - 1);
+                float2 column = columns[q % side], row = rows[q / side];
+                uc[l] = column.x;
+                us[l] = column.y;
+                vc[l] = row.x;
+                vs[l] = row.y;
+            }
+            vstore8(potential(vload8(0, uc), vload8(0, us), vload8(0, vc), vload8(0, vs), time), 0, corners + k);
+        }
     }
     barrier(CLK_LOCAL_MEM_FENCE);
 
@@ -125,14 +162,22 @@ __kernel void SimplexNoise(__write_only image2d_t image, float time)
         return;
     float4 value;
     if (cached) {
-        int side = groupW + 1;
         value = (float4)(corners[ly * side + lx], corners[ly * side + lx + 1], corners[(ly + 1) * side + lx],
                          corners[(ly + 1) * side + lx + 1]);
     } else {
         float2 u0 = torusAngle(x, width), u1 = torusAngle(x + 1, width);
         float2 v0 = torusAngle(y, height), v1 = torusAngle(y + 1, height);
-        value = (float4)(potential(u0, v0, time), potential(u1, v0, time), potential(u0, v1, time),
-                         potential(u1, v1, time));
+        float uc[LANES], us[LANES], vc[LANES], vs[LANES];
+        for (int l = 0; l < LANES; ++l) {
+            float2 u = (l & 1) ? u1 : u0, v = (l & 2) ? v1 : v0;
+            uc[l] = u.x;
+            us[l] = u.y;
+            vc[l] = v.x;
+            vs[l] = v.y;
+        }
+        float out[LANES];
+        vstore8(potential(vload8(0, uc), vload8(0, us), vload8(0, vc), vload8(0, vs), time), 0, out);
+        value = (float4)(out[0], out[1], out[2], out[3]);
     }
-    write_imagef(image, (int2)(x, y), value * 0.5f + 0.5f);
+    write_imagef(image, (int2)(x, y), value);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -61,7 +62,7 @@ TEST_F(CurlNoiseTest, UpdateWritesEveryTexelWithSharedCornersAndOnlyTheFirstGets
     clEnqueueReadImage(oclContext.queue.get(), noise.image.get(), CL_TRUE, origin, region, 0, 0, texels.data(), 0,
                        nullptr, nullptr);
     auto at = [&](int x, int y, int channel) { return texels[static_cast<size_t>(((y & 255) * 256 + (x & 255)) * 4 + channel)]; };
-    int unwritten = 0, seams = 0, lo = 255, hi = 0;
+    int unwritten = 0, seams = 0, lo = 255, hi = 0, jump = 0;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             unwritten += at(x, y, 0) == 0 && at(x, y, 1) == 0 && at(x, y, 2) == 0 && at(x, y, 3) == 0;
@@ -70,10 +71,15 @@ TEST_F(CurlNoiseTest, UpdateWritesEveryTexelWithSharedCornersAndOnlyTheFirstGets
             seams += at(x, y, 1) != at(x + 1, y, 0) || at(x, y, 2) != at(x, y + 1, 0) || at(x, y, 3) != at(x + 1, y + 1, 0);
             lo = std::min<int>(lo, at(x, y, 0));
             hi = std::max<int>(hi, at(x, y, 0));
+            jump = std::max({jump, std::abs(at(x, y, 1) - at(x, y, 0)), std::abs(at(x, y, 2) - at(x, y, 0))});
         }
     EXPECT_EQ(unwritten, 0);
     EXPECT_EQ(seams, 0);
     EXPECT_GT(hi - lo, 100) << "the potential should vary";
+    // Simplex noise is smooth: about nine features across the image change a corner by about 20 of
+    // 255 at most from one texel to the next. A corner or gradient picked from the wrong simplex
+    // shows as jumps several times larger.
+    EXPECT_LT(jump, 40);
 
     CurlNoise second;
     second.init();
@@ -133,6 +139,56 @@ TEST_F(CurlNoiseTest, ForceIsWeightedPerAxisAndDivergenceFree)
         EXPECT_NEAR(weighted[i].x, 0.05f * unit[i].x, 1e-5f);
         EXPECT_NEAR(weighted[i].y, 0.05f * unit[i].y, 1e-5f);
         EXPECT_NEAR(weighted[i].z, 0.015f * unit[i].z, 1e-5f);
+    }
+}
+
+// ApplyCurl against the field its source describes, evaluated here from the image it reads:
+// F = (dC/dy - dB/dz, dA/dz - dC/dx, dB/dx - dA/dy) with A = N(y, z), B = N(z + 97, x + 41) and
+// C = N(x + 183, y + 129) in texels (32 per unit), N bilinear in its cell, the image holding N / 2 + 1 / 2.
+// Positions on both sides of zero, on cell edges and far out, where the texels wrap.
+TEST_F(CurlNoiseTest, ForceIsTheCurlOfTheImagesBilinearPotential)
+{
+    std::vector<unsigned char> texels(256 * 256 * 4);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {256, 256, 1};
+    clEnqueueReadImage(oclContext.queue.get(), noise.image.get(), CL_TRUE, origin, region, 0, 0, texels.data(), 0,
+                       nullptr, nullptr);
+    // (dN/du, dN/dv) per unit of particle space at texel coordinates (u, v).
+    auto gradient = [&](double u, double v) {
+        const double cu = std::floor(u), cv = std::floor(v), fu = u - cu, fv = v - cv;
+        const size_t texel = static_cast<size_t>(((static_cast<long long>(cv) & 255) * 256 + (static_cast<long long>(cu) & 255)) * 4);
+        double c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = texels[texel + static_cast<size_t>(k)] / 255.0;
+        const double du = (c[1] - c[0]) + ((c[3] - c[2]) - (c[1] - c[0])) * fv;
+        const double dv = (c[2] - c[0]) + ((c[3] - c[1]) - (c[2] - c[0])) * fu;
+        return std::array<double, 2>{du * 64.0, dv * 64.0};
+    };
+    const Vec4 cases[] = {
+        {0.1f, 0.2f, 0.3f, 1},          {-0.01f, -3.97f, 2.5f, 0},     {-8.0f, 7.99f, -0.5f, 1},
+        {3.125f, -2.0f, 0.15625f, 1},   {-0.03125f, 0.0f, -7.0f, 1},   {1000.3f, -2000.7f, 55.1f, 1},
+        {-123456.0f, 654.25f, 9.0f, 1}, {5.5f, -5.5f, 0.0001f, 1},
+    };
+    const int count = 256;
+    system.addBuffer("Reference", count);
+    ParticleBuffer& buffer = system.buffers[0];
+    std::vector<Vec4> positions(count, Vec4{0, 0, 0, 0});
+    std::copy(std::begin(cases), std::end(cases), positions.begin());
+    buffer.addSegment(count, positions.data(), nullptr, nullptr);
+    // Forces already gathered stay and take the curl on top; w is left alone.
+    std::vector<Vec4> before(count, Vec4{0.5f, -1.0f, 2.0f, 7.0f});
+    clEnqueueWriteBuffer(oclContext.queue.get(), buffer.forces.get(), CL_TRUE, 0, count * sizeof(Vec4), before.data(), 0,
+                         nullptr, nullptr);
+    system.applyCurl(0, noise, 0.5f, 1.0f, 2.0f, -1.0f);
+    const std::vector<Vec4> forces = readForces(buffer);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const double x = double(cases[i].x) * 32.0, y = double(cases[i].y) * 32.0, z = double(cases[i].z) * 32.0;
+        const auto a = gradient(y, z), b = gradient(z + 97.0, x + 41.0), c = gradient(x + 183.0, y + 129.0);
+        const double expected[3] = {0.5 + 0.5 * (c[1] - b[0]), -1.0 + 1.0 * (a[1] - c[0]), 2.0 - 0.5 * (b[1] - a[0])};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR((&forces[i].x)[k], expected[k], 1e-3 + 1e-4 * std::abs(expected[k])) << "case " << i << " axis " << k;
+        EXPECT_EQ(forces[i].w, 7.0f);
     }
 }
 
