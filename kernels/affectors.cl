@@ -42,7 +42,8 @@ __kernel void SetLifeRandomizedLimiter(__global float4* positions, __global floa
                                        int segmentEnd, int segmentSize)
 {
     AFFECTOR_INDEX()
-    float4 d = data[i];
+    float4 before = data[i];
+    float4 d = before;
     if (d.y <= 0.0f) {
         d.z += value;
         if (hash01((uint)i, as_uint(d.z)) < a.y) {
@@ -52,7 +53,10 @@ __kernel void SetLifeRandomizedLimiter(__global float4* positions, __global floa
         }
     }
     d.x = min(d.x, b.x);
-    data[i] = d;
+    // Moving and dead particles mostly come out as they went in: leaving their record unwritten
+    // spares the memory traffic.
+    if (any(d != before))
+        data[i] = d;
 }
 
 // Brightness from life: full while more than a.x seconds are left, fading to 0 at death.
@@ -63,7 +67,10 @@ __kernel void SetColorFromLife(__global float4* positions, __global float4* velo
     AFFECTOR_INDEX()
     float life = data[i].x;
     float brightness = life > 0.0f && a.x > 0.0f ? clamp(life / a.x, 0.0f, 1.0f) : 0.0f;
-    positions[i].w = brightness;
+    // Only a brightness that changes is written (most stay at 1 or 0 from step to step).
+    __global float* w = (__global float*)(positions + i) + 3;
+    if (*w != brightness)
+        *w = brightness;
 }
 
 // Trail look: brightness from the share of life left, from b.x at death to a.x at birth (the
@@ -75,5 +82,8 @@ __kernel void SetSizeColorTrails(__global float4* positions, __global float4* ve
     AFFECTOR_INDEX()
     float4 d = data[i];
     float share = d.x > 0.0f && d.w > 0.0f ? clamp(d.x / d.w, 0.0f, 1.0f) : 0.0f;
-    positions[i].w = d.x > 0.0f ? mix(b.x, a.x, share) : 0.0f;
+    float brightness = d.x > 0.0f ? mix(b.x, a.x, share) : 0.0f;
+    __global float* w = (__global float*)(positions + i) + 3;
+    if (*w != brightness)
+        *w = brightness;
 }

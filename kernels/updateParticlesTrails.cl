@@ -1,6 +1,7 @@
 // Particle update program for trails (missile smoke): forces and integration as in
-// updateParticles.cl, and each particle keeps its last three positions in the aux streams and
-// fades with the share of its life left, since nothing else colours trail particles.
+// updateParticles.cl, and each particle fades with the share of its life left, since nothing else
+// colours trail particles. The aux streams are part of the update's argument list but hold nothing
+// the show reads, so this program leaves them alone.
 // Streams (float4): positions (xyz, w brightness), velocities (xyz), data (x life left, y state
 // 0 resting / 1 moving, z age, w life span), forces (xyz acceleration). Buffers hold a multiple of
 // the work-group size, so every work item is a particle.
@@ -20,9 +21,9 @@ __kernel void ApplyForces(__global float4* forces, __global float4* velocities, 
     velocities[i] = (float4)(v.xyz * (1.0f - drag), v.w);
 }
 
-// Moves living, moving particles over timeStep (speed held below limits.x), shifts the trail
-// history, runs life down and sets the brightness to the share of life left; a particle whose life
-// ends goes dark where it is.
+// Moves living, moving particles over timeStep (speed held below limits.x), runs life down and
+// sets the brightness to the share of life left; a particle whose life ends goes dark where it is.
+// Resting and dead particles cost one read.
 __kernel void UpdatePositions(__global float4* positions, __global float4* velocities, __global float4* data,
                               __global float4* forces, __global float4* auxOne, __global float4* auxTwo,
                               __global float4* auxThree, float timeStep, float4 limits)
@@ -37,9 +38,6 @@ __kernel void UpdatePositions(__global float4* positions, __global float4* veloc
     if (speed > limits.x)
         velocity *= limits.x / speed;
     float4 p = positions[i];
-    auxThree[i] = auxTwo[i];
-    auxTwo[i] = auxOne[i];
-    auxOne[i] = p;
     float life = d.x - timeStep;
     float brightness = life > 0.0f && d.w > 0.0f ? clamp(life / d.w, 0.0f, 1.0f) : 0.0f;
     positions[i] = (float4)(p.xyz + velocity * timeStep, brightness);
