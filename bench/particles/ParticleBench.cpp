@@ -1,9 +1,10 @@
 // Particle step benchmark: part four's step (curl-noise refresh, then per group clear forces, life
-// limiter, curl, integrate, colour from life) over 8 groups of 163840 particles, and part two's
-// step (5 cone emissions of 20, forces and integration) over 5 buffers of 65536, on the OpenCL
-// runtime and GL of this machine. Prints step times, particles per second and the share of the
-// step spent handing the position buffers between GL and OpenCL, for the sharing way the context
-// chose and for the copy-through fallback. Run under X (xvfb-run) from anywhere.
+// limiter, curl, integrate, colour from life) over 8 groups of 163840 particles, resting and all
+// moving, and part two's step (5 cone emissions of 20, forces and integration) over 5 buffers of
+// 65536, on the OpenCL runtime and GL of this machine. Prints step times, particles per second and
+// the share of the step spent handing the position buffers between GL and OpenCL, for the sharing
+// way the context chose and for the others this GL can do; with PARTICLES_BENCH_DETAIL set, the
+// kernels of a group one by one and the cost of a run around its kernel. Run under X (xvfb-run).
 
 #include "core/CrtRandom.h"
 #include "core/Window.h"
@@ -86,17 +87,18 @@ struct PartFour {
     static constexpr int kGroups = 8;
     static constexpr int kCount = 163840;
     ParticleSystem system;
-    CurlNoise noise;
+    CurlNoise& noise;
     ClRef<cl_kernel> limiter;
     ClRef<cl_kernel> colourFromLife;
 
-    void setUp()
+    // Groups resting on their spawn points as part four makes them, or, with `moving`, every
+    // particle alive and carried by the noise: the busiest state of a group.
+    void setUp(bool moving)
     {
-        noise.init();
-        noise.update(0.02f);
         createAffectorKernel("SetLifeRandomizedLimiter", limiter);
         createAffectorKernel("SetColorFromLife", colourFromLife);
-        std::vector<Vec4> positions(kCount), velocities(kCount, Vec4{0, 0, 0, 0}), data(kCount, Vec4{120, 0, 0, 0});
+        std::vector<Vec4> positions(kCount), velocities(kCount, Vec4{0, 0, 0, 0}),
+            data(kCount, moving ? Vec4{7, 1, 0, 8} : Vec4{120, 0, 0, 0});
         for (int g = 0; g < kGroups; ++g) {
             system.addBuffer("Group" + std::to_string(g + 1), kCount);
             for (Vec4& p : positions)
@@ -191,31 +193,56 @@ struct PartTwo {
     }
 };
 
-void runWay(const char* label)
+// The cost of a run's frame around its kernel: runs of the three shapes over one group of 256
+// particles, and the two waits on their own.
+void printRunFloors(PartFour& four)
+{
+    four.system.addBuffer("Floor", 256);
+    const int floor = static_cast<int>(four.system.buffers.size()) - 1;
+    const double plainMs = medianMs(31, [&] { four.system.clearForces(floor); });
+    const double sharedMs = medianMs(31, [&] { four.system.updatePositions(floor, 0.01f, Vec4{999, 0, 0, 0}); });
+    const double affectorMs = medianMs(31, [&] {
+        four.system.runAffector(four.colourFromLife, floor, 0.0f, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0});
+        clFinish(oclContext.queue.get());
+    });
+    const double clFinishMs = medianMs(31, [&] { clFinish(oclContext.queue.get()); });
+    const double glFinishMs = medianMs(31, [&] { glFinish(); });
+    std::printf("  runs over 256 particles: plain %.3f ms, shared %.3f ms, affector %.3f ms; an idle clFinish %.3f "
+                "ms, an idle glFinish %.3f ms\n",
+                plainMs, sharedMs, affectorMs, clFinishMs, glFinishMs);
+}
+
+void runPartFour(CurlNoise& noise, bool moving)
+{
+    PartFour four{ParticleSystem{}, noise, {}, {}};
+    four.setUp(moving);
+    const double stepMs = medianMs(15, [&] { four.step(); });
+    const double stepCpuMs = lastCpuMsPerCall;
+    if (std::getenv("PARTICLES_BENCH_DETAIL")) {
+        const float dt = 1.0f / 60.0f;
+        { const double wallMs = medianMs(15, [&] { four.noise.update(dt); }); std::printf("  noise %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+        { const double wallMs = medianMs(15, [&] { four.system.clearForces(0); }); std::printf("  clear %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+        { const double wallMs = medianMs(15, [&] { four.system.runAffector(four.limiter, 0, dt, Vec4{6, 0.0039f, 0, 2}, Vec4{999, 0, 0, 0}); clFinish(oclContext.queue.get()); }); std::printf("  limiter %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+        { const double wallMs = medianMs(15, [&] { four.system.applyCurl(0, four.noise, 0.05f, 1, 1, 0.3f); }); std::printf("  curl %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+        { const double wallMs = medianMs(15, [&] { four.system.updatePositions(0, dt, Vec4{999, 0, 0, 0}); }); std::printf("  update %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+        { const double wallMs = medianMs(15, [&] { four.system.runAffector(four.colourFromLife, 0, dt, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0}); clFinish(oclContext.queue.get()); }); std::printf("  colour %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+        if (!moving)
+            printRunFloors(four);
+    }
+    const double handMs = medianMs(15, [&] { four.handOversOfAStep(); });
+    const double particles = double(PartFour::kGroups) * PartFour::kCount;
+    std::printf("part four step, 8 x 163840 particles %s, 41 kernel runs: %.2f ms (budget 16.7 ms at 60 steps/s); "
+                "CPU time %.1f ms\n",
+                moving ? "all moving" : "resting on their spawn points", stepMs, stepCpuMs);
+    std::printf("  %.1f million particle steps per second; hand-overs %.2f ms = %.1f %% of the step\n",
+                particles / stepMs / 1000.0, handMs, 100.0 * handMs / stepMs);
+}
+
+void runWay(const char* label, CurlNoise& noise)
 {
     std::printf("\n== GL/CL sharing: %s\n", label);
-    {
-        PartFour four;
-        four.setUp();
-        const double stepMs = medianMs(15, [&] { four.step(); });
-        const double stepCpuMs = lastCpuMsPerCall;
-        if (std::getenv("PARTICLES_BENCH_DETAIL")) {
-            const float dt = 1.0f / 60.0f;
-            { const double wallMs = medianMs(15, [&] { four.noise.update(dt); }); std::printf("  noise %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
-            { const double wallMs = medianMs(15, [&] { four.system.clearForces(0); }); std::printf("  clear %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
-            { const double wallMs = medianMs(15, [&] { four.system.runAffector(four.limiter, 0, dt, Vec4{6, 0.0039f, 0, 2}, Vec4{999, 0, 0, 0}); clFinish(oclContext.queue.get()); }); std::printf("  limiter %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
-            { const double wallMs = medianMs(15, [&] { four.system.applyCurl(0, four.noise, 0.05f, 1, 1, 0.3f); }); std::printf("  curl %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
-            { const double wallMs = medianMs(15, [&] { four.system.updatePositions(0, dt, Vec4{999, 0, 0, 0}); }); std::printf("  update %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
-            { const double wallMs = medianMs(15, [&] { four.system.runAffector(four.colourFromLife, 0, dt, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0}); clFinish(oclContext.queue.get()); }); std::printf("  colour %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
-        }
-        const double handMs = medianMs(15, [&] { four.handOversOfAStep(); });
-        const double particles = double(PartFour::kGroups) * PartFour::kCount;
-        std::printf("part four step, 8 x 163840 particles, 41 kernel runs: %.2f ms (budget 16.7 ms at 60 steps/s); "
-                    "CPU time %.1f ms\n",
-                    stepMs, stepCpuMs);
-        std::printf("  %.1f million particle steps per second; hand-overs %.2f ms = %.1f %% of the step\n",
-                    particles / stepMs / 1000.0, handMs, 100.0 * handMs / stepMs);
-    }
+    runPartFour(noise, false);
+    runPartFour(noise, true);
     {
         PartTwo two;
         two.setUp();
@@ -266,9 +293,13 @@ int main()
     for (GlClSharing other : {GlClSharing::MappedBetweenRuns, GlClSharing::CopyThrough})
         if (other != chosen && (storage || other == GlClSharing::CopyThrough))
             ways.push_back(other);
+    // One noise for every run: only the first curl-noise object of a process gets the noise kernel.
+    CurlNoise noise;
+    noise.init();
+    noise.update(0.02f);
     for (GlClSharing way : ways) {
         setGlClSharing(way);
-        runWay(glClSharingName(way));
+        runWay(glClSharingName(way), noise);
     }
     return 0;
 }
