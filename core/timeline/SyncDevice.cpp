@@ -1,25 +1,26 @@
 #include "core/timeline/SyncDevice.h"
 
+#include "core/DataFile.h"
 #include "core/FloatToInt.h"
+#include "core/Log.h"
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 constexpr size_t kHeaderBytes = 4;
 constexpr size_t kKeyBytes = 9;  // int32 row, float32 value, int8 type, packed
 
-int32_t readInt32(const unsigned char* p)
+int32_t readInt32(const char* bytes)
 {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
     return static_cast<int32_t>(v);
 }
 
-float readFloat32(const unsigned char* p)
+float readFloat32(const char* p)
 {
     uint32_t bits = static_cast<uint32_t>(readInt32(p));
     float value;
@@ -109,34 +110,41 @@ SyncTrack* SyncDevice::getTrack(const std::string& name)
     return track;
 }
 
-bool parseTrackFile(const std::vector<unsigned char>& bytes, std::vector<SyncKey>& keys)
+std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys)
 {
     keys.clear();
     if (bytes.size() < kHeaderBytes)
-        return false;
-    int32_t count = readInt32(bytes.data());
-    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - kHeaderBytes) / kKeyBytes)
-        return false;
+        return "holds " + std::to_string(bytes.size()) + " bytes, too few for the key count";
+    const int32_t count = readInt32(bytes.data());
+    if (count < 0)
+        return "key count " + std::to_string(count) + " is negative";
+    const size_t needed = kHeaderBytes + kKeyBytes * static_cast<size_t>(count);
+    if (needed > bytes.size())
+        return "key count " + std::to_string(count) + " needs " + std::to_string(needed) + " bytes, the file holds " +
+               std::to_string(bytes.size());
     keys.resize(static_cast<size_t>(count));
     for (size_t k = 0; k < keys.size(); ++k) {
-        const unsigned char* p = bytes.data() + kHeaderBytes + kKeyBytes * k;
+        const char* p = bytes.data() + kHeaderBytes + kKeyBytes * k;
         keys[k].row = readInt32(p);
         keys[k].value = readFloat32(p + 4);
         keys[k].type = static_cast<int8_t>(p[8]);
     }
-    return true;
+    return std::string();
 }
 
 int SyncDevice::readTrack(SyncTrack& track) const
 {
-    std::ifstream in(base + "_" + track.name + ".track", std::ios::binary);
-    if (!in)
+    const std::string path = base + "_" + track.name + ".track";
+    const DataFile file = readDataFile(path, kMaxTrackFileBytes);
+    if (file.missing)
         return -1;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!parseTrackFile(bytes, track.keys)) {
-        track.keyCount = 0;
-        return -1;
-    }
+    // A file that is there but unusable would leave the track at 0 without a word: the "Part"
+    // track would then never end the show.
+    std::string problem = file.problem;
+    if (problem.empty())
+        problem = parseTrackFile(file.bytes, track.keys);
+    if (!problem.empty())
+        errorLog << "Can't read track file: " << path << " (" << problem << ")" << std::endl;
     track.keyCount = static_cast<int>(track.keys.size());
     return 0;
 }

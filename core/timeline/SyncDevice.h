@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SyncKey {
@@ -35,9 +36,14 @@ struct SyncDevice {
     SyncDevice& operator=(const SyncDevice&) = delete;
     SyncTrack* getTrack(const std::string& name);  // made and read on first request
     int findTrack(const std::string& name) const;  // index of the exact name, or -1
-    int readTrack(SyncTrack& track) const;         // 0 when read, -1 when missing or unusable
+    // 0 when read, -1 when there is no file (the track stays empty); a file that is there but cannot
+    // be read or parsed is fatal, naming the file and what is wrong with it.
+    int readTrack(SyncTrack& track) const;
 };
 
-// The track file's bytes, parsed: keys in file order, or nothing when the data is short or its count
-// is negative or larger than the data holds (such a file is read as an empty track).
-bool parseTrackFile(const std::vector<unsigned char>& bytes, std::vector<SyncKey>& keys);
+// The largest track file read: far beyond any timeline, small enough to hold in memory.
+constexpr size_t kMaxTrackFileBytes = 64u * 1024u * 1024u;
+
+// The track file's bytes, parsed into keys in file order. Returns why they cannot be (data too
+// short for the count or for its keys, a negative count), leaving no keys; empty when parsed.
+std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys);

@@ -1,11 +1,17 @@
 #include "core/timeline/SyncDevice.h"
 
+#include "TestFiles.h"
+#include "TestTag.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -20,16 +26,16 @@ SyncTrack trackOf(std::vector<SyncKey> keys)
     return track;
 }
 
-std::vector<unsigned char> trackBytes(int32_t count, const std::vector<SyncKey>& keys)
+std::string trackBytes(int32_t count, const std::vector<SyncKey>& keys)
 {
-    std::vector<unsigned char> bytes(4);
+    std::string bytes(4, '\0');
     std::memcpy(bytes.data(), &count, 4);
     for (const SyncKey& k : keys) {
-        unsigned char raw[9];
+        char raw[9];
         std::memcpy(raw, &k.row, 4);
         std::memcpy(raw + 4, &k.value, 4);
-        raw[8] = static_cast<unsigned char>(k.type);
-        bytes.insert(bytes.end(), raw, raw + 9);
+        raw[8] = static_cast<char>(k.type);
+        bytes.append(raw, 9);
     }
     return bytes;
 }
@@ -93,42 +99,41 @@ TEST(SyncTrackFile, ParsesKeysAndRefusesDamagedFiles)
 {
     std::vector<SyncKey> keys;
     std::vector<SyncKey> stored = {{0, 1.0f, 0}, {32, 2.5f, 1}, {64, -1.0f, -56}};
-    ASSERT_TRUE(parseTrackFile(trackBytes(3, stored), keys));
+    ASSERT_EQ(parseTrackFile(trackBytes(3, stored), keys), "");
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(keys[1].row, 32);
     EXPECT_EQ(keys[1].value, 2.5f);
     EXPECT_EQ(keys[2].type, -56);  // the type byte is signed
 
-    std::vector<unsigned char> trailing = trackBytes(1, stored);  // bytes after the last key are ignored
-    ASSERT_TRUE(parseTrackFile(trailing, keys));
+    const std::string trailing = trackBytes(1, stored);  // bytes after the last key are ignored
+    ASSERT_EQ(parseTrackFile(trailing, keys), "");
     EXPECT_EQ(keys.size(), 1u);
+    EXPECT_EQ(parseTrackFile(trackBytes(0, {}), keys), "");
+    EXPECT_TRUE(keys.empty());
 
-    const std::vector<std::vector<unsigned char>> damaged = {
-        {},                              // no count
-        {1, 0},                          // count cut short
-        trackBytes(-1, {}),              // negative count
-        trackBytes(0x7fffffff, stored),  // count larger than the data
-        trackBytes(4, stored),           // ends before its last key
+    const struct {
+        std::string bytes;
+        std::string problem;
+    } damaged[] = {
+        {"", "holds 0 bytes, too few for the key count"},
+        {std::string("\x01\x00", 2), "holds 2 bytes, too few for the key count"},
+        {trackBytes(-1, {}), "key count -1 is negative"},
+        {trackBytes(0x7fffffff, stored), "key count 2147483647 needs 19327352827 bytes, the file holds 31"},
+        {trackBytes(4, stored), "key count 4 needs 40 bytes, the file holds 31"},  // ends before its last key
+        {"Garbage, not a track\n", "key count 1651663175 needs 14864968579 bytes, the file holds 21"},
     };
-    for (const auto& bytes : damaged) {
-        EXPECT_FALSE(parseTrackFile(bytes, keys));
+    for (const auto& c : damaged) {
+        EXPECT_EQ(parseTrackFile(c.bytes, keys), c.problem);
         EXPECT_TRUE(keys.empty());
     }
-    EXPECT_TRUE(parseTrackFile(trackBytes(0, {}), keys));
-    EXPECT_TRUE(keys.empty());
 }
 
 TEST(SyncDevice, ReadsEachTrackOnceByExactName)
 {
     fs::path dir = fs::temp_directory_path() / ("tarvex-sync-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    auto write = [&](const std::string& name, const std::vector<unsigned char>& bytes) {
-        std::ofstream(dir / ("sync_" + name + ".track"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
-    write("Part", trackBytes(2, {{0, 1.0f, 0}, {512, 2.0f, 0}}));
-    write("part", trackBytes(1, {{0, 9.0f, 0}}));
-    write("Broken", trackBytes(5, {{0, 1.0f, 0}}));
+    testsupport::writeFile(dir / "sync_Part.track", trackBytes(2, {{0, 1.0f, 0}, {512, 2.0f, 0}}));
+    testsupport::writeFile(dir / "sync_part.track", trackBytes(1, {{0, 9.0f, 0}}));
 
     SyncDevice device((dir / "sync").string());
     SyncTrack* part = device.getTrack("Part");
@@ -142,13 +147,60 @@ TEST(SyncDevice, ReadsEachTrackOnceByExactName)
     EXPECT_NE(lower, part);
     EXPECT_EQ(lower->valueAt(0.0), 9.0f);
 
+    // No file at all is an empty track, and so is a base path through a folder that does not exist.
     SyncTrack* missing = device.getTrack("Exposure");
     EXPECT_EQ(missing->keyCount, 0);
     EXPECT_EQ(missing->valueAt(100.0), 0.0f);
-    EXPECT_EQ(device.getTrack("Broken")->keyCount, 0);
+    SyncDevice elsewhere((dir / "no-such-folder" / "sync").string());
+    EXPECT_EQ(elsewhere.getTrack("Part")->keyCount, 0);
 
-    EXPECT_EQ(device.trackCount, 4);
+    EXPECT_EQ(device.trackCount, 3);
     EXPECT_EQ(device.findTrack("part"), 1);
     EXPECT_EQ(device.findTrack("PART"), -1);
+    fs::remove_all(dir);
+}
+
+// A track file that is there but cannot be used ends the process naming the file: read as an empty
+// track, a damaged "Part" would leave the show drawing nothing, forever.
+TEST(SyncDevice, AFileThatIsThereButUnusableIsFatalNamingIt)
+{
+    const fs::path dir = fs::temp_directory_path() / ("tarvex-sync-" + testsupport::testTag());
+    const std::string out = (dir / "stdout.txt").string();
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string problem;
+    } cases[] = {
+        {"cut short", [](const fs::path& f) { testsupport::writeFile(f, trackBytes(2, {{0, 1.0f, 0}}).substr(0, 9)); },
+         "key count 2 needs 22 bytes, the file holds 9"},
+        {"garbage", [](const fs::path& f) { testsupport::writeFile(f, "Garbage, not a track\n"); },
+         "key count 1651663175 needs 14864968579 bytes, the file holds 21"},
+        {"negative count", [](const fs::path& f) { testsupport::writeFile(f, trackBytes(-5, {})); },
+         "key count -5 is negative"},
+        {"a directory", [](const fs::path& f) { fs::create_directories(f); }, "is a directory"},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "is not a regular file"},
+        {"larger than any timeline", [](const fs::path& f) {
+             testsupport::writeFile(f, trackBytes(1, {{0, 1.0f, 0}}));
+             fs::resize_file(f, kMaxTrackFileBytes + 1);  // sparse: costs no disk
+         },
+         "is 67108865 bytes, more than the 64 MiB accepted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make(dir / "sync_Part.track");
+        EXPECT_EXIT(
+            {
+                if (!std::freopen(out.c_str(), "w", stdout))
+                    std::_Exit(9);
+                SyncDevice device((dir / "sync").string());
+                device.getTrack("Part");
+                std::_Exit(8);
+            },
+            testing::ExitedWithCode(1), "");
+        EXPECT_EQ(testsupport::readFile(out),
+                  "Critical Error\nCan't read track file: " + (dir / "sync_Part.track").string() + " (" + c.problem + ")\n");
+    }
     fs::remove_all(dir);
 }

@@ -1,0 +1,24 @@
+#pragma once
+// Reading the files the program is given (timeline tracks, textures, sources, scenes, material
+// files): a whole regular file of bounded size, or the reason it cannot be had. A missing file is
+// told apart from one that exists but cannot be used, since several readers take a missing file
+// as no data while a damaged one is an error.
+
+#include <cstddef>
+#include <string>
+
+struct DataFile {
+    bool missing = false;  // no file of that name (problem then says so too)
+    std::string problem;   // why the file cannot be used, such as "is a directory"; empty when read
+    std::string bytes;     // the whole file, when read and problem is empty
+    size_t size = 0;       // the file's size when it was opened, also when only checked
+};
+
+// Reads path whole when it is a regular file of at most maxBytes bytes.
+DataFile readDataFile(const std::string& path, size_t maxBytes);
+
+// The same checks without reading: empty when path names a regular file of at most maxBytes bytes.
+DataFile checkDataFile(const std::string& path, size_t maxBytes);
+
+// A byte count for messages: "1536 bytes", "64 MiB".
+std::string byteCountText(unsigned long long bytes);
