@@ -1,13 +1,22 @@
 #include "core/Audio.h"
 
+#include "core/DataFile.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <mpg123.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
+
+// One OpenAL buffer holds the whole tune, and its size is an int: a little over three hours of
+// 16-bit stereo at 44100 Hz.
+constexpr size_t kMaxDecodedBytes = INT_MAX;
+// The file is checked before the decoder opens it; the decoded size is what bounds the memory.
+constexpr size_t kMaxMp3Bytes = 1024u * 1024u * 1024u;
 
 LPALGETSOURCEI64VSOFT getSourcei64 = nullptr;  // where the source-latency extension is offered
 
@@ -39,15 +48,26 @@ bool initAudio()
     return true;
 }
 
-bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, long& rate)
+bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, long& rate, std::string& problem)
 {
     samples.clear();
-    if (mpg123_init() != MPG123_OK)
+    const DataFile file = checkDataFile(path, kMaxMp3Bytes);
+    problem = file.problem;
+    if (problem.empty() && file.size == 0)
+        problem = "is empty";
+    if (!problem.empty())
         return false;
+    int result = mpg123_init();
+    if (result != MPG123_OK) {
+        problem = std::string("mpg123: ") + mpg123_plain_strerror(result);
+        return false;
+    }
     Mpg123Handle mh;
-    mh.handle = mpg123_new(nullptr, nullptr);
-    if (!mh.handle)
+    mh.handle = mpg123_new(nullptr, &result);
+    if (!mh.handle) {
+        problem = std::string("mpg123: ") + mpg123_plain_strerror(result);
         return false;
+    }
     mpg123_param(mh.handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     // One output format for the whole file: whatever rate and channel count it starts with, 16-bit.
     mpg123_format_none(mh.handle);
@@ -56,17 +76,22 @@ bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, l
     mpg123_rates(&rates, &rateCount);
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(mh.handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    if (mpg123_open(mh.handle, path) != MPG123_OK)
-        return false;
     int encoding = 0;
-    if (mpg123_getformat(mh.handle, &rate, &channels, &encoding) != MPG123_OK)
+    if (mpg123_open(mh.handle, path) != MPG123_OK || mpg123_getformat(mh.handle, &rate, &channels, &encoding) != MPG123_OK) {
+        problem = std::string("no MPEG audio found: ") + mpg123_strerror(mh.handle);
         return false;
+    }
     mpg123_format_none(mh.handle);
     mpg123_format(mh.handle, rate, channels, encoding);
     std::vector<unsigned char> chunk(65536);
     for (;;) {
         size_t done = 0;
-        int result = mpg123_read(mh.handle, chunk.data(), chunk.size(), &done);
+        result = mpg123_read(mh.handle, chunk.data(), chunk.size(), &done);
+        if ((samples.size() * sizeof(int16_t)) + done > kMaxDecodedBytes) {
+            samples.clear();
+            problem = "decodes to more than " + byteCountText(kMaxDecodedBytes) + " of samples, more than one buffer holds";
+            return false;
+        }
         const auto* pcm = reinterpret_cast<const int16_t*>(chunk.data());
         samples.insert(samples.end(), pcm, pcm + done / sizeof(int16_t));
         if (result == MPG123_DONE)
@@ -74,16 +99,25 @@ bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, l
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
             break;  // damaged data ends the tune where it is
     }
+    if (channels != 1 && channels != 2) {
+        problem = "has " + std::to_string(channels) + " channels, not one or two";
+        samples.clear();
+        return false;
+    }
     samples.resize(samples.size() - samples.size() % static_cast<size_t>(channels));
-    return !samples.empty() && (channels == 1 || channels == 2);
+    if (samples.empty()) {
+        problem = "holds no decodable audio";
+        return false;
+    }
+    return true;
 }
 
-MusicStream* openMusic(const char* path)
+MusicStream* openMusic(const char* path, std::string& problem)
 {
     std::vector<int16_t> samples;
     int channels = 0;
     long rate = 0;
-    if (!decodeMp3(path, samples, channels, rate))
+    if (!decodeMp3(path, samples, channels, rate, problem))
         return nullptr;
     auto* music = new MusicStream;
     music->sampleRate = rate;
@@ -94,7 +128,9 @@ MusicStream* openMusic(const char* path)
                  static_cast<ALsizei>(samples.size() * sizeof(int16_t)), static_cast<ALsizei>(rate));
     alGenSources(1, &music->source);
     alSourcei(music->source, AL_BUFFER, static_cast<ALint>(music->buffer));
-    if (alGetError() != AL_NO_ERROR) {
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+        const ALchar* text = alGetString(error);
+        problem = std::string("OpenAL: ") + (text ? text : "error " + std::to_string(error));
         delete music;
         return nullptr;
     }
@@ -114,7 +150,7 @@ void setMusicVolume(MusicStream* music, float volume)
     alSourcef(music->source, AL_GAIN, std::clamp(volume, 0.0f, 1.0f));
 }
 
-double musicPosition(const MusicStream* music)
+double musicPosition(MusicStream* music)
 {
     double frames = 0.0;
     if (getSourcei64) {
@@ -130,8 +166,16 @@ double musicPosition(const MusicStream* music)
     // state is asked after the offset, so an end reached between the two calls cannot show as 0.
     ALint state = AL_INITIAL;
     alGetSourcei(music->source, AL_SOURCE_STATE, &state);
-    if (state == AL_STOPPED)
-        return static_cast<double>(music->frameCount) / static_cast<double>(music->sampleRate);
+    if (state == AL_STOPPED) {
+        // The tune is over but the timeline may not be: the clock goes on with the wall clock
+        // from here, so the show still reaches its end row. Noticing the end a frame late only
+        // holds the clock still for that frame.
+        const auto now = std::chrono::steady_clock::now();
+        if (!music->endSeen)
+            music->endSeen = now;
+        return static_cast<double>(music->frameCount) / static_cast<double>(music->sampleRate) +
+               std::chrono::duration<double>(now - *music->endSeen).count();
+    }
     return frames / static_cast<double>(music->sampleRate);
 }
 

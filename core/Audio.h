@@ -5,7 +5,10 @@
 // runs choose its null output with ALSOFT_DRIVERS=null, which plays in real time.
 // The device, its context and the stream are never released: the music plays until the process ends.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 struct MusicStream {
@@ -13,18 +16,19 @@ struct MusicStream {
     unsigned int buffer = 0;  // the decoded file
     long sampleRate = 0;      // frames per second
     int64_t frameCount = 0;   // length in frames
+    std::optional<std::chrono::steady_clock::time_point> endSeen;  // when the end was first noticed
 };
 
 // Opens the default output device at 44100 Hz; false when there is none.
 bool initAudio();
 
 // Decodes an MP3 file whole into a new stream, not yet playing; none when the file is missing or
-// holds no decodable audio.
-MusicStream* openMusic(const char* path);
+// holds no decodable audio, with the reason in problem.
+MusicStream* openMusic(const char* path, std::string& problem);
 
 // The file's decoded samples (16-bit, interleaved), its channel count and rate; false when the
-// file is missing or holds no decodable audio.
-bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, long& rate);
+// file is missing or holds no decodable audio, with the reason in problem.
+bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, long& rate, std::string& problem);
 
 // Starts playing from the current position (the start, the first time).
 void playMusic(MusicStream* music);
@@ -32,8 +36,9 @@ void playMusic(MusicStream* music);
 // Sets the stream's volume (1 is the file's own level; more is held at 1).
 void setMusicVolume(MusicStream* music, float volume);
 
-// The playing position in seconds; the full length once the stream has played to its end.
-double musicPosition(const MusicStream* music);
+// The playing position in seconds. Once the stream has played to its end: its length plus the
+// wall-clock time since the end was noticed, so that a timeline longer than the tune still runs on.
+double musicPosition(MusicStream* music);
 
 // Once a frame: nothing is left to do with the whole file decoded up front.
 void updateAudio();

@@ -11,6 +11,8 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 void Demo::initEngine()
 {
     // There is no console window to place on this platform.
@@ -68,9 +70,10 @@ void Demo::initEngine()
     infoLog << "Initializing BASS" << std::endl;
     if (!initAudio())
         errorLog << "Failed to init BASS" << std::endl;
-    engine.music = openMusic("snd.mp3");
+    std::string tuneProblem;
+    engine.music = openMusic("snd.mp3", tuneProblem);
     if (!engine.music)
-        errorLog << "Failed to open tune" << std::endl;
+        errorLog << "Failed to open tune: snd.mp3 (" << tuneProblem << ")" << std::endl;
 
     infoLog << "Engine initialization complete" << std::endl;
 }

@@ -51,7 +51,8 @@ TEST_F(AudioTest, DecodesTheWholeFileAtOpen)
     std::vector<int16_t> samples;
     int channels = 0;
     long rate = 0;
-    ASSERT_TRUE(decodeMp3((dir / "long.mp3").c_str(), samples, channels, rate));
+    std::string problem;
+    ASSERT_TRUE(decodeMp3((dir / "long.mp3").c_str(), samples, channels, rate, problem)) << problem;
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(rate, 44100);
     // The encoder's padding may add up to a few frames of 1152 samples.
@@ -67,15 +68,25 @@ TEST_F(AudioTest, TheOutputMixesAt44100Hz)
     EXPECT_EQ(frequency, 44100);
 }
 
-TEST_F(AudioTest, MissingOrUndecodableFilesGiveNoStream)
+TEST_F(AudioTest, MissingOrUndecodableFilesGiveNoStreamAndSayWhy)
 {
-    for (const char* name : {"missing.mp3", "text.mp3", "empty.mp3"})
-        EXPECT_EQ(openMusic((dir / name).c_str()), nullptr) << name;
+    const std::pair<const char*, const char*> cases[] = {
+        {"missing.mp3", "No such file or directory"},
+        {"text.mp3", "no MPEG audio found: "},
+        {"empty.mp3", "is empty"},
+        {"", "is a directory"},  // the test's folder itself
+    };
+    for (const auto& [name, problem] : cases) {
+        std::string got;
+        EXPECT_EQ(openMusic((dir / name).c_str(), got), nullptr) << name;
+        EXPECT_EQ(got.rfind(problem, 0), 0u) << name << ": " << got;
+    }
 }
 
 TEST_F(AudioTest, PositionStartsAtZeroAndAdvancesInRealTime)
 {
-    MusicStream* music = openMusic((dir / "long.mp3").c_str());
+    std::string problem;
+    MusicStream* music = openMusic((dir / "long.mp3").c_str(), problem);
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(musicPosition(music), 0.0) << "not playing before it is started";
     playMusic(music);
@@ -98,16 +109,29 @@ TEST_F(AudioTest, PositionStartsAtZeroAndAdvancesInRealTime)
     release(music);
 }
 
-TEST_F(AudioTest, PlayedToTheEndReportsTheFullLength)
+TEST_F(AudioTest, AfterTheEndThePositionGoesOnWithTheWallClock)
 {
-    MusicStream* music = openMusic((dir / "short.mp3").c_str());
+    std::string problem;
+    MusicStream* music = openMusic((dir / "short.mp3").c_str(), problem);
     ASSERT_NE(music, nullptr);
     double length = static_cast<double>(music->frameCount) / static_cast<double>(music->sampleRate);
     playMusic(music);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(musicPosition(music), length);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(musicPosition(music), length) << "and stays there";
+    auto start = std::chrono::steady_clock::now();
+    double previous = 0.0;
+    double position = 0.0;
+    // Through the end and on: the clock never goes back or stops, so a timeline longer than the
+    // tune still reaches its end.
+    for (int i = 0; i < 45; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        position = musicPosition(music);
+        EXPECT_GE(position, previous);
+        previous = position;
+    }
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(position, length + 0.2);
+    EXPECT_NEAR(position, elapsed, 0.25);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(musicPosition(music), position + 0.09) << "and keeps going";
     release(music);
 }
 
