@@ -8,5 +8,6 @@ void createAffectorKernel(const std::string& kernelName, ClRef<cl_kernel>& kerne
     if (!affectorsProgram)
         oclContext.buildProgram(affectorsProgram, "kernels/affectors.cl");
     kernel.reset(clCreateKernel(affectorsProgram.get(), kernelName.c_str(), &oclContext.err));
-    OCL_ASSERT(oclContext.err == CL_SUCCESS);
+    OCL_ASSERT_DETAIL(oclContext.err == CL_SUCCESS,
+                      kernelFailureDetail(kernelName.c_str(), affectorsProgram.get(), oclContext.err));
 }

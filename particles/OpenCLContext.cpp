@@ -1,5 +1,6 @@
 #include "particles/OpenCLContext.h"
 
+#include "core/DataFile.h"
 #include "core/Log.h"
 #include "core/StaticOrder.h"
 #include "particles/GlClSharing.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 OpenCLContext oclContext STATIC_ORDER(kStaticOclContext);
 
@@ -81,6 +83,13 @@ int choosePlatform(const std::vector<cl_platform_id>& platforms)
     return firstWithDevices;
 }
 
+// Which source each built program came from, so that a kernel missing from it can name the file.
+std::map<cl_program, std::string>& builtSources()
+{
+    static std::map<cl_program, std::string> sources;
+    return sources;
+}
+
 void writeSideFile(const std::string& path, const char* bytes, size_t size)
 {
     std::ofstream side(path, std::ios::binary | std::ios::trunc);
@@ -91,14 +100,29 @@ void writeSideFile(const std::string& path, const char* bytes, size_t size)
 
 }  // namespace
 
-void oclAssertFailure(const char* expression, const char* file, int line)
+void oclAssertFailure(const char* expression, const char* file, int line, const std::string& detail)
 {
     std::cout << "Assertion failure: " << expression << std::endl;
     std::cout << "File: " << file << std::endl;
     std::cout << "Line: " << line << std::endl;
+    if (!detail.empty())
+        std::cout << detail << std::endl;
     // Like the original's abort: no exit handlers and no static destructors (no material file is
     // written), but a plain status instead of a core dump.
     std::_Exit(3);
+}
+
+std::string programSourcePath(cl_program program)
+{
+    const auto found = builtSources().find(program);
+    return found == builtSources().end() ? std::string() : found->second;
+}
+
+std::string kernelFailureDetail(const char* kernelName, cl_program program, cl_int status)
+{
+    const std::string path = programSourcePath(program);
+    return std::string("Kernel ") + kernelName + " can't be made from " + (path.empty() ? "its program" : path) +
+           " (OpenCL error " + std::to_string(status) + ")";
 }
 
 void OpenCLContext::init()
@@ -163,18 +187,18 @@ void OpenCLContext::init()
 
 void OpenCLContext::buildProgram(ClRef<cl_program>& program, const std::string& path)
 {
-    {
-        std::ifstream file(path);
-        OCL_ASSERT(file.is_open());
-    }
+    const DataFile file = readDataFile(path, kMaxTextFileBytes);
+    if (!file.problem.empty())
+        oclAssertFailure("file.is_open()", __FILE_NAME__, __LINE__, "Kernel source " + path + ": " + file.problem);
     // Read as the original's text mode did, so the hash of a CR LF source matches.
-    const std::string source = readTextFile(path, false);
+    const std::string source = textFromFileBytes(file.bytes);
     const uint32_t hash = hashString(source);
 
     // The terminating zero goes with the text: an empty source is a one-byte program.
     const char* text = source.c_str();
     const size_t length = source.size() + 1;
     program.reset(clCreateProgramWithSource(context.get(), 1, &text, &length, nullptr));
+    builtSources()[program.get()] = path;
 
     cl_device_id device = devices[static_cast<size_t>(deviceIndex)];
     err = clBuildProgram(program.get(), 1, &device, nullptr, nullptr, nullptr);

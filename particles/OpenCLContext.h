@@ -30,9 +30,12 @@ public:
 
 extern OpenCLContext oclContext;
 
-// Reports a failed check on standard output in three lines and ends the process at once with
-// status 3, skipping exit-time destruction.
-[[noreturn]] void oclAssertFailure(const char* expression, const char* file, int line);
+// Reports a failed check on standard output in three lines, then the detail on a fourth when there
+// is one, and ends the process at once with status 3, skipping exit-time destruction.
+[[noreturn]] void oclAssertFailure(const char* expression, const char* file, int line, const std::string& detail = "");
+
+// The kernel source file a program was last built from by buildProgram; empty for any other.
+std::string programSourcePath(cl_program program);
 
 // Checks an OpenCL status or stream condition; see oclAssertFailure.
 #define OCL_ASSERT(condition)                                         \
@@ -40,3 +43,13 @@ extern OpenCLContext oclContext;
         if (!(condition))                                             \
             oclAssertFailure(#condition, __FILE_NAME__, __LINE__);    \
     } while (0)
+
+// OCL_ASSERT with a fourth line of detail (a std::string), made only when the check fails.
+#define OCL_ASSERT_DETAIL(condition, detail)                                  \
+    do {                                                                      \
+        if (!(condition))                                                     \
+            oclAssertFailure(#condition, __FILE_NAME__, __LINE__, (detail));  \
+    } while (0)
+
+// The detail for a kernel that cannot be made from a built program: its name and source file.
+std::string kernelFailureDetail(const char* kernelName, cl_program program, cl_int status);

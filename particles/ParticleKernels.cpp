@@ -24,7 +24,7 @@ float particleDrag = 0.001f;
 void createParticleKernel(ClRef<cl_kernel>& kernel, const ClRef<cl_program>& program, const char* name)
 {
     kernel.reset(clCreateKernel(program.get(), name, &oclContext.err));
-    OCL_ASSERT(oclContext.err == CL_SUCCESS);
+    OCL_ASSERT_DETAIL(oclContext.err == CL_SUCCESS, kernelFailureDetail(name, program.get(), oclContext.err));
 }
 
 size_t globalSizeFor(int count)

@@ -187,8 +187,13 @@ void Shader::parseUniforms(const std::string& text)
             errorLog << "Parse error: shader " << name << ": uniform line \"" << line
                      << "\" is not \"<word> <type> <name>;\"" << std::endl;
         const std::string type = line.substr(typeStart + 1, typeEnd - typeStart - 1);
-        if (type.empty() || (type[0] != 'f' && type[0] != 'v' && type[0] != 'm'))
-            errorLog << "Parse error: " << type << std::endl;
+        // The texts the shader's author is used to come first; where and why follow.
+        const std::string where = " (shader " + name + ", uniform line \"" + line + "\"";
+        if (type.empty())
+            errorLog << "Parse error: " << type << where << ": no type after the first word; indent with tabs, not spaces)"
+                     << std::endl;
+        if (type[0] != 'f' && type[0] != 'v' && type[0] != 'm')
+            errorLog << "Parse error: " << type << where << ")" << std::endl;
         const size_t semicolon = line.find(';', typeEnd + 1);
         if (semicolon == std::string::npos)
             errorLog << "Parse error: shader " << name << ": uniform line \"" << line << "\" has no ';'" << std::endl;
@@ -205,11 +210,11 @@ void Shader::parseUniforms(const std::string& text)
         else if (type == "vec4")
             code = 2;
         else
-            errorLog << "Unrecognized uniform type :" << type << std::endl;
+            errorLog << "Unrecognized uniform type :" << type << where << ")" << std::endl;
         uniforms.push_back({uniformName, code});
 
         if (semicolon + 1 != line.size())
-            errorLog << "EOL Parse error: " << uniformName << std::endl;
+            errorLog << "EOL Parse error: " << uniformName << where << ": text after the ';')" << std::endl;
         if (lineEnd == block.size() || lineEnd + 1 == block.size())
             return;
         i = lineEnd + 1;

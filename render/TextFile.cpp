@@ -1,27 +1,29 @@
 #include "render/TextFile.h"
 
+#include "core/DataFile.h"
 #include "core/Log.h"
-
-#include <fstream>
-#include <sstream>
 
 std::string readTextFile(const std::string& path, bool report)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const DataFile file = readDataFile(path, kMaxTextFileBytes);
+    if (file.missing) {
         if (report)
             errorLog << "File " << path << " doesn't exist " << std::endl;
         return std::string();
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    const std::string raw = content.str();
+    if (!file.problem.empty())
+        errorLog << "File " << path << " doesn't exist (" << file.problem << ")" << std::endl;
+    return textFromFileBytes(file.bytes);
+}
+
+std::string textFromFileBytes(std::string_view bytes)
+{
     std::string text;
-    text.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             continue;
-        text.push_back(raw[i]);
+        text.push_back(bytes[i]);
     }
     return text;
 }

@@ -1,6 +1,8 @@
 #include "render/Texture.h"
 
+#include "core/DataFile.h"
 #include "core/Log.h"
+#include "render/ImageLimits.h"
 
 #include <GL/glew.h>
 #include <ImfArray.h>
@@ -9,10 +11,9 @@
 #include <stb_image.h>
 #include <turbojpeg.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -30,8 +31,14 @@ void loadExr(const std::string& textureName)
         (void)threadsSet;
         Imf::RgbaInputFile file(path.c_str(), Imf::globalThreadCount());
         const Imath::Box2i window = file.dataWindow();
-        const int width = window.max.x - window.min.x + 1;
-        const int height = window.max.y - window.min.y + 1;
+        // In 64 bits: a data window from one end of the int range to the other must not wrap.
+        const int64_t wideWidth = int64_t{window.max.x} - window.min.x + 1;
+        const int64_t wideHeight = int64_t{window.max.y} - window.min.y + 1;
+        const int width = static_cast<int>(std::clamp<int64_t>(wideWidth, -1, INT32_MAX));
+        const int height = static_cast<int>(std::clamp<int64_t>(wideHeight, -1, INT32_MAX));
+        // The header alone decides the pixel array's size: check it before the array is made.
+        if (const std::string problem = imageSizeProblem(width, height); !problem.empty())
+            errorLog << "Can't use lightmap: " << path << " (" << problem << ")" << std::endl;
         Imf::Array2D<Imf::Rgba> pixels(height, width);
         // The frame buffer's origin is pixel (0, 0) of the file's coordinates, so that the data
         // window's first pixel lands at the start of the array.
@@ -40,37 +47,40 @@ void loadExr(const std::string& textureName)
         file.readPixels(window.min.y, window.max.y);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_HALF_FLOAT, &pixels[0][0]);
     } catch (const std::exception& e) {
-        errorLog << e.what() << std::endl;
+        // The library's messages name the file; others (out of memory) do not.
+        const std::string what = e.what();
+        errorLog << what;
+        if (what.find(path) == std::string::npos)
+            errorLog << " (" << path << ")";
+        errorLog << std::endl;
     }
 }
 
-std::vector<unsigned char> readBinaryFile(std::FILE* file)
+const unsigned char* bytesOf(const std::string& bytes)
 {
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        bytes.clear();
-    return bytes;
+    return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
 // Multiplies the colour of an RGBA image by a one-channel mask of the same size and takes the
 // mask as alpha: (c · a) div 255, rounded down.
 void applyAlphaMask(std::vector<unsigned char>& rgba, int width, int height, const std::string& maskPath)
 {
-    std::FILE* file = std::fopen(maskPath.c_str(), "rb");
-    if (!file)
+    const DataFile file = readDataFile(maskPath, kMaxImageFileBytes);
+    if (file.missing)
         return;  // no mask: the image stays opaque
+    if (!file.problem.empty())
+        errorLog << "Can't open alpha image: " << maskPath << " (" << file.problem << ")" << std::endl;
+    const int size = static_cast<int>(file.bytes.size());
     int maskWidth = 0, maskHeight = 0, channels = 0;
-    unsigned char* mask = stbi_load_from_file(file, &maskWidth, &maskHeight, &channels, 1);
-    std::fclose(file);
+    // The header first: a mask of another size is refused before its pixels are decoded.
+    if (!stbi_info_from_memory(bytesOf(file.bytes), size, &maskWidth, &maskHeight, &channels))
+        errorLog << "Can't decode alpha image: " << maskPath << " (" << stbi_failure_reason() << ")" << std::endl;
+    if (maskWidth != width || maskHeight != height)
+        errorLog << "Wrong alpha image dimensions: " << maskPath << " is " << maskWidth << "x" << maskHeight
+                 << ", its image " << width << "x" << height << std::endl;
+    unsigned char* mask = stbi_load_from_memory(bytesOf(file.bytes), size, &maskWidth, &maskHeight, &channels, 1);
     if (!mask)
         errorLog << "Can't decode alpha image: " << maskPath << " (" << stbi_failure_reason() << ")" << std::endl;
-    if (maskWidth != width || maskHeight != height) {
-        stbi_image_free(mask);
-        errorLog << "Wrong alpha image dimensions" << std::endl;
-    }
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t i = 0; i < count; ++i) {
         const unsigned a = mask[i];
@@ -85,22 +95,27 @@ void applyAlphaMask(std::vector<unsigned char>& rgba, int width, int height, con
 void loadJpeg(const std::string& textureName)
 {
     const std::string path = "textures/" + textureName + ".jpg";
-    tjhandle decompressor = tjInitDecompress();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const DataFile file = readDataFile(path, kMaxImageFileBytes);
+    if (file.missing)
         errorLog << "Can't open texture image: " << path << std::endl;
-    const std::vector<unsigned char> jpeg = readBinaryFile(file);
-    std::fclose(file);
+    if (!file.problem.empty())
+        errorLog << "Can't open texture image: " << path << " (" << file.problem << ")" << std::endl;
+    if (file.bytes.empty())
+        errorLog << "Can't decode texture image: " << path << " (the file is empty)" << std::endl;
 
+    tjhandle decompressor = tjInitDecompress();
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    const auto size = static_cast<unsigned long>(jpeg.size());
-    if (jpeg.empty() ||
-        tjDecompressHeader3(decompressor, jpeg.data(), size, &width, &height, &subsampling, &colourspace) != 0)
+    const auto size = static_cast<unsigned long>(file.bytes.size());
+    const unsigned char* jpeg = bytesOf(file.bytes);
+    if (tjDecompressHeader3(decompressor, jpeg, size, &width, &height, &subsampling, &colourspace) != 0)
         errorLog << "Can't decode texture image: " << path << " (" << tjGetErrorStr2(decompressor) << ")" << std::endl;
+    // A few hundred bytes may declare gigapixels: the size is checked before the buffer is made.
+    if (const std::string problem = imageSizeProblem(width, height); !problem.empty())
+        errorLog << "Can't use texture image: " << path << " (" << problem << ")" << std::endl;
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     // A warning (stray bytes, a file cut short) still delivers the whole image; only a fatal
     // decoder error means there is no picture to use.
-    if (tjDecompress2(decompressor, jpeg.data(), size, rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0 &&
+    if (tjDecompress2(decompressor, jpeg, size, rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0 &&
         tjGetErrorCode(decompressor) != TJERR_WARNING)
         errorLog << "Can't decode texture image: " << path << " (" << tjGetErrorStr2(decompressor) << ")" << std::endl;
     tjDestroy(decompressor);

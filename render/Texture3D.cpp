@@ -1,22 +1,31 @@
 #include "render/Texture3D.h"
 
+#include "core/DataFile.h"
 #include "core/Log.h"
+#include "render/ImageLimits.h"
 
 #include <GL/glew.h>
 #include <stb_image.h>
 
-#include <cstdio>
 #include <vector>
 
 void Texture3D::load(Texture3D& texture, const std::string& fileName)
 {
     const std::string path = "textures/" + fileName;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const DataFile file = readDataFile(path, kMaxImageFileBytes);
+    if (file.missing)
         errorLog << "Unable to load Texture3D: " << path << " from disk" << std::endl;
+    if (!file.problem.empty())
+        errorLog << "Unable to load Texture3D: " << path << " from disk (" << file.problem << ")" << std::endl;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.bytes.data());
+    const int size = static_cast<int>(file.bytes.size());
     int width = 0, height = 0, channels = 0;
-    unsigned char* image = stbi_load_from_file(file, &width, &height, &channels, 0);
-    std::fclose(file);
+    // The header first: the strip is refused before a size it declares is allocated.
+    if (stbi_info_from_memory(bytes, size, &width, &height, &channels)) {
+        if (const std::string problem = imageSizeProblem(width, height); !problem.empty())
+            errorLog << "Unable to use Texture3D: " << path << " (" << problem << ")" << std::endl;
+    }
+    unsigned char* image = stbi_load_from_memory(bytes, size, &width, &height, &channels, 0);
     if (!image)
         errorLog << "Unable to decode Texture3D: " << path << " (" << stbi_failure_reason() << ")" << std::endl;
     if (width < 256 || height < 16 || channels < 3) {

@@ -67,6 +67,17 @@ ProgramRun::~ProgramRun()
     fs::remove_all(dir, ignored);
 }
 
+fs::path ProgramRun::ownCopy(const std::string& leaf)
+{
+    const fs::path folder = dir / leaf;
+    if (fs::is_symlink(folder)) {
+        const fs::path target = fs::read_symlink(folder);
+        fs::remove(folder);
+        fs::copy(target, folder, fs::copy_options::recursive);
+    }
+    return folder;
+}
+
 void ProgramRun::start(const std::vector<std::pair<std::string, std::string>>& environment)
 {
     const std::string program = (runDir() / "tarvex").string();

@@ -17,6 +17,10 @@ struct ProgramRun {
     explicit ProgramRun(const std::string& name);
     ~ProgramRun();  // ends a program still running and removes the folder
 
+    // Turns a folder that the run folder links to the build's (textures/, scenes/) into a copy of
+    // its own, so that a test can change files in it; returns its path.
+    std::filesystem::path ownCopy(const std::string& leaf);
+
     // Starts build/run/tarvex in dir, standard output into dir/stdout.txt, with the test's
     // environment changed by name=value entries (an empty value removes the variable).
     void start(const std::vector<std::pair<std::string, std::string>>& environment = {});

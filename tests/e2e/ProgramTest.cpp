@@ -1,12 +1,15 @@
 // The real program under the test display: the launcher driven with xdotool, then the engine.
 
+#include "JpegHeader.h"
 #include "ProgramRun.h"
+#include "TestFiles.h"
 #include "ToneMp3.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -122,7 +125,7 @@ TEST_F(ProgramTest, MissingMusicEndsWithOneAfterInitializingBass)
     std::vector<std::string> lines = run->logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Initializing BASS");
-    EXPECT_NE(run->standardOutput().find("Initializing BASS\nCritical Error\nFailed to open tune\n"), std::string::npos)
+    EXPECT_NE(run->standardOutput().find("Initializing BASS\nCritical Error\nFailed to open tune: snd.mp3 (No such file or directory)\n"), std::string::npos)
         << run->standardOutput();
 }
 
@@ -190,4 +193,59 @@ TEST_F(ProgramTest, FullscreenUncheckedGivesAWindowOfTheChosenSizeThatCannotBeRe
     xdotool("keyup Escape");
     ASSERT_TRUE(ended);
     EXPECT_EQ(run->exitCode, 0);
+}
+
+// Damaged inputs read early at start-up (the "Part" and "curCam" tracks and the mask overlay's first
+// frame, read by the shared set-up): each ends the start by itself with exit code 1 and a message
+// naming the file, where it used to abort, fill memory or run a show that never ends.
+TEST_F(ProgramTest, DamagedInputsEndTheStartWithOneNamingTheFile)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<void(ProgramRun&)> damage;
+        std::string message;
+    } cases[] = {
+        {"garbage-Part", [](ProgramRun& r) { testsupport::writeFile(r.dir / "sync/sync_Part.track", "Garbage, not a track\n"); },
+         "Can't read track file: sync/sync_Part.track (key count 1651663175 needs 14864968579 bytes, the file holds 21)"},
+        {"folder-curCam", [](ProgramRun& r) { fs::create_directories(r.dir / "sync/sync_curCam.track"); },
+         "Can't read track file: sync/sync_curCam.track (is a directory)"},
+        {"folder-texture",
+         [](ProgramRun& r) {
+             const fs::path mask = r.ownCopy("textures") / "overlays/mask0.jpg";
+             fs::remove(mask);
+             fs::create_directories(mask);
+         },
+         "Can't open texture image: textures/overlays/mask0.jpg (is a directory)"},
+        {"oversized-jpeg",
+         [](ProgramRun& r) {
+             testsupport::writeFile(r.ownCopy("textures") / "overlays/mask0.jpg", testsupport::jpegDeclaring(65500, 65500));
+         },
+         "Can't use texture image: textures/overlays/mask0.jpg (65500x65500 pixels; the largest texture here is "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run = std::make_unique<ProgramRun>(c.name);
+        addMusic(1.0);
+        c.damage(*run);
+        launchWith("Return");
+        ASSERT_TRUE(run->wait(60s)) << run->standardOutput();
+        EXPECT_EQ(run->exitCode, 1);
+        EXPECT_NE(run->standardOutput().find("Critical Error\n" + c.message), std::string::npos) << run->standardOutput();
+    }
+}
+
+// A tune shorter than the timeline: once it has ended, the clock goes on with the wall clock, so
+// the end row is still reached and the show ends by itself.
+TEST_F(ProgramTest, ATuneShorterThanTheTimelineStillEndsTheShow)
+{
+    addMusic(1.0);
+    writeTrack(run->dir / "sync/sync_Part.track", {{0, 0.0f, 0}, {64, 7.0f, 0}});  // 7 at 3 s: nothing drawn until then
+    launchWith("Return");
+    ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s)) << run->standardOutput();
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run->wait(60s)) << "the show did not end after its tune";
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
+    EXPECT_GE(seconds, 2.95);
 }

@@ -6,6 +6,7 @@
 #include "particles/GlClSharing.h"
 #include "particles/OclRuntime.h"
 #include "particles/OpenCLContext.h"
+#include "particles/ParticleKernels.h"
 #include "render/HashString.h"
 
 #include <gtest/gtest.h>
@@ -406,10 +407,57 @@ TEST_F(OpenCLContextTest, MissingSourceAssertsInThreeLinesAndStopsWithoutExitHan
         },
         testing::ExitedWithCode(3), "");
     const std::vector<std::string> report = lines(readWholeFile(out));
-    ASSERT_EQ(report.size(), 3u);
+    ASSERT_EQ(report.size(), 4u);
     EXPECT_EQ(report[0], "Assertion failure: file.is_open()");
     EXPECT_EQ(report[1], "File: OpenCLContext.cpp");
     ASSERT_EQ(report[2].rfind("Line: ", 0), 0u);
     EXPECT_GT(std::atoi(report[2].c_str() + 6), 0);
+    EXPECT_EQ(report[3], "Kernel source kernels/doesNotExist.cl: No such file or directory");
     EXPECT_FALSE(fs::exists(marker));
+}
+
+// Whatever is wrong with a kernel source, the assertion's report ends with a line naming the file:
+// one that cannot be read stops at the build; an empty one builds, and its first kernel cannot be made.
+TEST_F(OpenCLContextTest, UnusableSourcesAreNamedUnderTheAssertion)
+{
+    const fs::path dir = scratchDir("UnusableSources");
+    fs::create_directories(dir / "kernels" / "folder.cl");
+    writeFile(dir / "kernels" / "empty.cl", "");
+    writeFile(dir / "kernels" / "huge.cl", "");
+    fs::resize_file(dir / "kernels" / "huge.cl", 64u * 1024u * 1024u);  // sparse
+    const fs::path out = dir / "stdout.txt";
+    ensureOclContext();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const struct {
+        const char* source;
+        std::string expression;
+        std::string detail;
+    } cases[] = {
+        {"kernels/folder.cl", "file.is_open()", "Kernel source kernels/folder.cl: is a directory"},
+        {"kernels/huge.cl", "file.is_open()", "Kernel source kernels/huge.cl: is 64 MiB, more than the 16 MiB accepted"},
+        {"kernels/empty.cl", "oclContext.err == CL_SUCCESS",
+         "Kernel SeedStreams can't be made from kernels/empty.cl (OpenCL error -46)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EXIT(
+            {
+                if (!std::freopen(out.c_str(), "w", stdout))
+                    std::_Exit(9);
+                ClRef<cl_program> program;
+                oclContext.buildProgram(program, c.source);
+                ClRef<cl_kernel> kernel;
+                createParticleKernel(kernel, program, "SeedStreams");
+            },
+            testing::ExitedWithCode(3), "");
+        std::vector<std::string> report = lines(readWholeFile(out));
+        if (c.expression != "file.is_open()") {  // the empty source got as far as its build
+            ASSERT_FALSE(report.empty());
+            EXPECT_EQ(report.front(), c.source + std::string(" build succeeded"));
+            report.erase(report.begin());
+        }
+        ASSERT_EQ(report.size(), 4u) << readWholeFile(out);
+        EXPECT_EQ(report[0], "Assertion failure: " + c.expression);
+        EXPECT_EQ(report[3], c.detail);
+    }
 }

@@ -58,10 +58,15 @@ TEST(ShaderAnnotations, RefusedUniformLinesEndTheProcess)
         std::string source;
         std::string message;
     } cases[] = {
-        {"//<u>\nuniform vec2 offset;\n//</u>\n", "Unrecognized uniform type :vec2"},
-        {"//<u>\nuniform int count;\n//</u>\n", "Parse error: int"},
-        {"//<u>\n  uniform float x;\n//</u>\n", "Parse error: "},
-        {"//<u>\nuniform float x; \n//</u>\n", "EOL Parse error: x"},
+        // The specified texts first, then the shader and the line.
+        {"//<u>\nuniform vec2 offset;\n//</u>\n",
+         "Unrecognized uniform type :vec2 (shader zPass, uniform line \"uniform vec2 offset;\")"},
+        {"//<u>\nuniform int count;\n//</u>\n", "Parse error: int (shader zPass, uniform line \"uniform int count;\")"},
+        {"//<u>\n  uniform float x;\n//</u>\n",
+         "Parse error:  (shader zPass, uniform line \"  uniform float x;\": no type after the first word; indent with "
+         "tabs, not spaces)"},
+        {"//<u>\nuniform float x; \n//</u>\n",
+         "EOL Parse error: x (shader zPass, uniform line \"uniform float x; \": text after the ';')"},
         {"//<u>\nuniform float x;\nuniform float y\n//</u>\n",
          "Parse error: shader zPass: uniform line \"uniform float y\" has no ';'"},
         {"//<u>\nuniform float\nuniform float y;\n//</u>\n",

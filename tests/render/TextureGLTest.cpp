@@ -1,12 +1,14 @@
 #include "render/Texture.h"
 #include "render/Texture3D.h"
 
+#include "JpegHeader.h"
 #include "RenderGlFixture.h"
 
 #include <ImfRgbaFile.h>
 #include <stb_image_write.h>
 #include <turbojpeg.h>
 
+#include <functional>
 #include <type_traits>
 
 using rendertest::RenderGlTest;
@@ -45,6 +47,19 @@ void writeMask(const std::string& path, int width, int height, F value)
         grey[i] = static_cast<unsigned char>(value(i));
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     ASSERT_NE(stbi_write_png(path.c_str(), width, height, 1, grey.data(), width), 0);
+}
+
+// A small PNG whose header claims width x height pixels.
+void writePngDeclaring(const std::string& path, int width, int height)
+{
+    writeMask(path, 16, 16, [](size_t) { return 7; });
+    std::string png = rendertest::readFile(path);
+    // The IHDR chunk's width and height, big-endian, right after the signature and chunk head.
+    for (int i = 0; i < 4; ++i) {
+        png[static_cast<size_t>(16 + i)] = static_cast<char>(static_cast<unsigned>(width) >> (24 - 8 * i));
+        png[static_cast<size_t>(20 + i)] = static_cast<char>(static_cast<unsigned>(height) >> (24 - 8 * i));
+    }
+    writeFile(path, png);
 }
 
 }  // namespace
@@ -130,12 +145,61 @@ TEST_F(TextureTest, FailuresEndTheProcessWithTheirMessages)
     writeFile("textures/broken.jpg", "not a jpeg at all");
     writeJpeg("textures/badmask.jpg");
     writeFile("textures/badmask_alpha.png", "not a png");
-    EXPECT_FATAL(Texture().load("wide", 0, false, false), "Wrong alpha image dimensions");
+    EXPECT_FATAL(Texture().load("wide", 0, false, false),
+                 "Wrong alpha image dimensions: textures/wide_alpha.png is 15x16, its image 16x16");
     EXPECT_FATAL(Texture().load("nothing", 0, false, false), "Can't open texture image: textures/nothing.jpg");
     EXPECT_FATAL_STARTING(Texture().load("broken", 0, false, false), "Can't decode texture image: textures/broken.jpg (");
     EXPECT_FATAL_STARTING(Texture().load("badmask", 0, false, false),
                           "Can't decode alpha image: textures/badmask_alpha.png (");
     EXPECT_FATAL_STARTING(Texture().load("none.exr", 0, false, false), "Cannot read image file \"textures/lightmaps/none.exr\". No such file or directory.");
+}
+
+// What is given in place of an image is checked before anything is decoded or allocated: a
+// directory, an empty file, and headers that declare more pixels than any texture may have.
+TEST_F(TextureTest, DamagedFilesAreRefusedNamingTheFile)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    const std::string limit = "; the largest texture here is " + std::to_string(largest) + "x" + std::to_string(largest) + ")";
+    std::filesystem::create_directories("textures/dir.jpg");
+    writeFile("textures/zero.jpg", "");
+    writeFile("textures/huge.jpg", testsupport::jpegDeclaring(65500, 65500));
+    ASSERT_LT(rendertest::readFile("textures/huge.jpg").size(), 1000u);
+    writeJpeg("textures/dirmask.jpg");
+    std::filesystem::create_directories("textures/dirmask_alpha.png");
+    writeJpeg("textures/hugemask.jpg");
+    writePngDeclaring("textures/hugemask_alpha.png", 20000, 20000);
+    std::filesystem::create_directories("textures/lightmaps/dir.exr");
+    {
+        // Only the header and the line offsets are written: a reader sizing from it would want 3 GiB.
+        Imf::RgbaOutputFile file("textures/lightmaps/huge.exr", 20000, 20000, Imf::WRITE_RGBA);
+    }
+    std::filesystem::create_directories("textures/dirlut.png");
+    writePngDeclaring("textures/hugelut.png", 40000, 16);
+
+    Texture3D lut{0};
+    const struct {
+        std::function<void()> load;
+        std::string message;
+    } cases[] = {
+        {[] { Texture().load("dir", 0, false, false); }, "Can't open texture image: textures/dir.jpg (is a directory)"},
+        {[] { Texture().load("zero", 0, false, false); }, "Can't decode texture image: textures/zero.jpg (the file is empty)"},
+        {[] { Texture().load("huge", 0, false, false); },
+         "Can't use texture image: textures/huge.jpg (65500x65500 pixels" + limit},
+        {[] { Texture().load("dirmask", 0, false, false); },
+         "Can't open alpha image: textures/dirmask_alpha.png (is a directory)"},
+        {[] { Texture().load("hugemask", 0, false, false); },
+         "Wrong alpha image dimensions: textures/hugemask_alpha.png is 20000x20000, its image 16x16"},
+        {[] { Texture().load("dir.exr", 0, false, false); }, "Cannot read image file \"textures/lightmaps/dir.exr\". Is a directory."},
+        {[] { Texture().load("huge.exr", 0, false, false); },
+         "Can't use lightmap: textures/lightmaps/huge.exr (20000x20000 pixels" + limit},
+        {[&] { Texture3D::load(lut, "dirlut.png"); }, "Unable to load Texture3D: textures/dirlut.png from disk (is a directory)"},
+        {[&] { Texture3D::load(lut, "hugelut.png"); }, "Unable to use Texture3D: textures/hugelut.png (40000x16 pixels" + limit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_FATAL(c.load(), c.message);
+    }
 }
 
 TEST_F(TextureTest, ExrLightmapFromItsDataWindow)
