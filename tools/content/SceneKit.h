@@ -23,7 +23,8 @@ Vec3 normalize(Vec3 a);
 Vec3 cross(Vec3 a, Vec3 b);
 
 // One corner of a triangle with its own normal and texture coordinates (hard edges keep the
-// shared control point; only the per-corner data differ).
+// shared control point; only the per-corner data differ). Both UV sets count v from the image's
+// bottom row, as modelling tools write them.
 struct Corner {
     Vec3 position;
     Vec3 normal;
