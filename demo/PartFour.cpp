@@ -1,5 +1,6 @@
 #include "demo/Demo.h"
 
+#include "core/FixedSteps.h"
 #include "core/TweakBar.h"
 #include "core/Window.h"
 #include "core/timeline/SyncDevice.h"
@@ -22,12 +23,10 @@ namespace {
 // Set until the part's first frame, which drops the time that piled up before the part began.
 bool partFourFirstFrame = true;
 
-// One fixed step of the particles (the single-precision 1/60).
+// One fixed step of the particles (the single-precision 1/60). A step of all eight words can cost
+// more than the 1/60 s it simulates (on a CPU OpenCL device): the steps run under the frame's step
+// budget, and where it runs out the words slow down instead of every frame growing longer.
 constexpr float kStep = 1.0f / 60.0f;
-// Steps one frame may take. A step of all eight words can cost more than the 1/60 s it simulates
-// (on a CPU OpenCL device), and then catching up every backlog would make each frame longer than
-// the last; beyond this the words slow down instead and the rest of the backlog is dropped.
-constexpr int kMaxStepsPerFrame = 8;
 
 const char* const kGroupNames[8] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
 
@@ -134,12 +133,7 @@ void Demo::renderPartFour()
         engine.accumulatedTime = 0.0f;
     }
 
-    int steps = 0;
-    while (engine.accumulatedTime >= kStep) {
-        if (steps++ == kMaxStepsPerFrame) {
-            engine.accumulatedTime = 0.0f;
-            break;
-        }
+    takeFixedSteps(engine.accumulatedTime, StepBudget{kStep, kStepBudgetSeconds, steadySeconds}, [&] {
         curlNoise.update(engine.deltaTime);
         for (int g = 0; g < 8; ++g) {
             if (!(groupStepTracks[g]->valueAt(row) > 0.5f))
@@ -152,8 +146,7 @@ void Demo::renderPartFour()
             greetParticles.runAffector(setColorFromLifeKernel, g, engine.deltaTime, Vec4{5.0f, 0.0f, 0.0f, 0.0f},
                                        Vec4{0.0f, 0.0f, 0.0f, 0.0f});
         }
-        engine.accumulatedTime -= kStep;
-    }
+    });
 
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -1,5 +1,6 @@
 #include "demo/PartTwo.h"
 
+#include "core/FixedSteps.h"
 #include "core/FloatToInt.h"
 #include "core/Log.h"
 #include "core/TweakBar.h"
@@ -250,8 +251,9 @@ void Demo::renderPartTwo()
 
     textureOnly.setFloat("transparency", 1.0f);
 
-    // Fixed steps over the accumulated time; before the launch they only drain it.
-    while (engine.accumulatedTime >= kMissileStep) {
+    // Fixed steps over the accumulated time; before the launch they only drain it. Each step
+    // emits at its own moment inside the frame, the oldest first.
+    takeFixedSteps(engine.accumulatedTime, StepBudget{kMissileStep, kStepBudgetSeconds, steadySeconds}, [&] {
         if (t > kSimulationStart) {
             for (ConeEmitter& emitter : missileEmitters)
                 emitter.emit(t - engine.accumulatedTime, static_cast<float>(engine.row));
@@ -261,8 +263,7 @@ void Demo::renderPartTwo()
             for (int b = 0; b < 5; ++b)
                 missileSystem.updatePositions(b, kMissileStep, {999.0f, 999.0f, 999.0f, 999.0f});
         }
-        engine.accumulatedTime = engine.accumulatedTime - kMissileStep;
-    }
+    });
 
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);

@@ -160,10 +160,11 @@ TEST_F(PartFourTest, LaterFramesStepInWholeSixtiethsAndKeepTheRemainder)
     demo.renderPartFour();
     EXPECT_EQ(demo.engine.accumulatedTime, 0.016f) << "less than a step waits for the next frame";
 
-    // A backlog far beyond what a frame catches up is dropped after a few steps, so slow steps
-    // cannot make every next frame slower still.
+    // A backlog of two seconds: taken whole where the steps fit in the frame's step budget, the
+    // rest dropped where they do not; either way less than a step is left for the next frame.
     demo.engine.accumulatedTime = 2.0f;
     demo.renderPartFour();
-    EXPECT_EQ(demo.engine.accumulatedTime, 0.0f);
+    EXPECT_LT(demo.engine.accumulatedTime, step);
+    EXPECT_GE(demo.engine.accumulatedTime, 0.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
