@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,6 +94,31 @@ DataFile readDataFile(const std::string& path, size_t maxBytes)
     }
     result.bytes.resize(done);
     result.size = done;
+    return result;
+}
+
+DataFile readDataFileStart(const std::string& path, size_t maxBytes)
+{
+    FileDescriptor file;
+    DataFile result = openChecked(path, SIZE_MAX, file);
+    if (!result.problem.empty())
+        return result;
+    result.bytes.resize(std::min(result.size, maxBytes));
+    size_t done = 0;
+    while (done < result.bytes.size()) {
+        const ssize_t n = ::read(file.fd, result.bytes.data() + done, result.bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.bytes.clear();
+            result.problem = std::strerror(errno);
+            return result;
+        }
+        if (n == 0)
+            break;  // the file was cut while it was read: what is there is its start
+        done += static_cast<size_t>(n);
+    }
+    result.bytes.resize(done);
     return result;
 }
 

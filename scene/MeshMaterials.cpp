@@ -19,7 +19,9 @@ const char* const kRemovalOrder[] = {"l", "s", "d", "sp", "sh", "ew", "eo", "se"
 
 void Mesh::loadMaterials()
 {
-    const std::optional<std::string> bytes = readTextModeFile(materialFilePath(name));
+    // Each record byte is stored in at most two; what follows the last record is never used.
+    const std::optional<std::string> bytes =
+        readTextModeFile(materialFilePath(name), 2 * kMaterialRecordSize * materials.size() + 2);
     if (bytes)
         unpackMaterialRecords(*bytes, materials);
 }

@@ -1,10 +1,12 @@
 #include "scene/TextModeCodec.h"
 
+#include "core/DataFile.h"
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <unistd.h>
 
 std::string encodeTextMode(std::string_view raw)
@@ -31,14 +33,12 @@ std::string decodeTextMode(std::string_view stored)
     return raw;
 }
 
-std::optional<std::string> readTextModeFile(const std::string& path)
+std::optional<std::string> readTextModeFile(const std::string& path, size_t maxStoredBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const DataFile file = readDataFileStart(path, maxStoredBytes);
+    if (!file.problem.empty())
         return std::nullopt;
-    std::ostringstream stored;
-    stored << in.rdbuf();
-    return decodeTextMode(stored.str());
+    return decodeTextMode(file.bytes);
 }
 
 namespace {
@@ -58,10 +58,33 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Removes "<path>.tmp<pid>" files of processes that no longer run: a save killed between writing
+// its temporary and renaming it leaves one, and no later save would use that name again. A
+// temporary of a running process (another one saving the same file now) is left alone.
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string prefix = target.filename().string() + ".tmp";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf.size() <= prefix.size() || leaf.size() > prefix.size() + 9 || leaf.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = leaf.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const auto pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
 }  // namespace
 
 bool writeTextModeFile(const std::string& path, std::string_view raw)
 {
+    removeStaleTemporaries(path);
     const std::string stored = encodeTextMode(raw);
     // A unique name per process: two processes saving the same file never write into each other's
     // temporary, and a temporary left by a crash is simply replaced by the next save.

@@ -6,6 +6,7 @@
 // Writing goes to a temporary file beside the target that is renamed over it once complete, so a
 // crash or a full disk never leaves a half-written file under the real name.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,11 @@ std::string encodeTextMode(std::string_view raw);
 // Bytes as the C runtime read them back: each 0x0D 0x0A pair read as 0x0A.
 std::string decodeTextMode(std::string_view stored);
 
-// Reads a whole file through the translation; none when it cannot be opened.
-std::optional<std::string> readTextModeFile(const std::string& path);
+// Reads a file through the translation, at most its first maxStoredBytes (a reader that ignores
+// what follows its records needs no more); none when it cannot be opened or is not a regular file.
+std::optional<std::string> readTextModeFile(const std::string& path, size_t maxStoredBytes);
 
 // Writes raw through the translation to path, replacing any earlier file only once the new one is
-// complete on disk; false (and the earlier file untouched) when it cannot be written.
+// complete on disk; false (and the earlier file untouched) when it cannot be written. Temporaries
+// of earlier saves of path whose process has ended (killed while saving) are removed.
 bool writeTextModeFile(const std::string& path, std::string_view raw);

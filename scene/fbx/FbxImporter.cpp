@@ -1,9 +1,14 @@
 #include "scene/fbx/FbxImporter.h"
 
+#include "core/DataFile.h"
 #include "scene/fbx/FbxFile.h"
 
-#include <fstream>
-#include <sstream>
+namespace {
+
+// Far beyond the show's scenes (under a megabyte each); the whole file is held in memory.
+constexpr size_t kMaxFbxFileBytes = 1024u * 1024u * 1024u;
+
+}  // namespace
 
 bool FbxImporter::initialize(const std::string& filePath, const FbxIOSettings* settings)
 {
@@ -11,14 +16,12 @@ bool FbxImporter::initialize(const std::string& filePath, const FbxIOSettings* s
     path = filePath;
     bytes.clear();
     lastError.clear();
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) {
-        lastError = "fbx: cannot open " + filePath;
+    DataFile file = readDataFile(filePath, kMaxFbxFileBytes);
+    if (!file.problem.empty()) {
+        lastError = "fbx: cannot open " + filePath + " (" + file.problem + ")";
         return false;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    bytes = std::move(content).str();
+    bytes = std::move(file.bytes);
     if (fbxIsBinary(bytes)) {
         binary = true;
         return true;

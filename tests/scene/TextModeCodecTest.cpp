@@ -3,6 +3,8 @@
 #include "SceneTestSupport.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -46,8 +48,9 @@ TEST_F(SceneTest, FileWrittenAndReadBack)
     const std::string raw = std::string("\x0a\x00\x0d\x0a\xff", 5);
     ASSERT_TRUE(writeTextModeFile("f.bin", raw));
     EXPECT_EQ(scenetest::readFile("f.bin"), std::string("\x0d\x0a\x00\x0d\x0d\x0a\xff", 7));
-    EXPECT_EQ(readTextModeFile("f.bin"), raw);
-    EXPECT_EQ(readTextModeFile("missing.bin"), std::nullopt);
+    EXPECT_EQ(readTextModeFile("f.bin", 100), raw);
+    EXPECT_EQ(readTextModeFile("f.bin", 3), std::string("\x0a\x00", 2)) << "only the start is read";
+    EXPECT_EQ(readTextModeFile("missing.bin", 100), std::nullopt);
     // Nothing but the file itself is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);  // and log.txt
 }
@@ -75,7 +78,42 @@ TEST_F(SceneTest, CrashWhileWritingLeavesTheEarlierFileWhole)
         },
         testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(scenetest::readFile("f.bin"), before);
-    // The next save replaces the file in full, whatever the crash left lying around.
+    // The next save replaces the file in full and removes the temporary the crash left behind.
     ASSERT_TRUE(writeTextModeFile("f.bin", "after"));
     EXPECT_EQ(scenetest::readFile("f.bin"), "after");
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find("f.bin.tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(SceneTest, ASaveRemovesOnlyTemporariesOfEndedProcesses)
+{
+    const pid_t ended = fork();
+    if (ended == 0)
+        std::_Exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(getppid());
+    const struct {
+        std::string leaf;
+        bool kept;
+    } cases[] = {
+        {"f.bin.tmp" + dead, false},
+        {"f.bin.tmp" + alive, true},  // another process saving the same file now
+        {"f.bin.tmp" + dead + "x", true},
+        {"f.bin.tmp", true},
+        {"g.bin.tmp" + dead, true},  // another file's: its own next save removes it
+    };
+    for (const auto& c : cases)
+        scenetest::writeFile(c.leaf, "left");
+    ASSERT_TRUE(writeTextModeFile("f.bin", "saved"));
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(c.leaf), c.kept) << c.leaf;
+    EXPECT_EQ(scenetest::readFile("f.bin"), "saved");
+}
+
+TEST_F(SceneTest, ADirectoryInPlaceOfTheFileReadsAsNoFile)
+{
+    fs::create_directories("d.bin");
+    EXPECT_EQ(readTextModeFile("d.bin", 100), std::nullopt);
 }

@@ -57,6 +57,12 @@ TEST(FbxHostile, MissingOrForeignFileFailsAtInitialize)
     FbxImporter importer;
     EXPECT_FALSE(importer.initialize(fbxTempPath("does-not-exist.fbx"), &settings));
     EXPECT_NE(importer.lastError.find("cannot open"), std::string::npos) << importer.lastError;
+    const std::string folder = fbxTempPath("folder.fbx");
+    std::filesystem::create_directories(folder);
+    FbxImporter onFolder;
+    EXPECT_FALSE(onFolder.initialize(folder, &settings));
+    EXPECT_EQ(onFolder.lastError, "fbx: cannot open " + folder + " (is a directory)");
+    std::filesystem::remove(folder);
 
     std::string path = fbxTempPath("foreign.fbx");
     writeBytes(path, "\x89PNG\r\n\x1a\n not a scene");
