@@ -198,6 +198,7 @@ struct PartTwo {
 void printRunFloors(PartFour& four)
 {
     four.system.addBuffer("Floor", 256);
+    four.system.buffers.back().addSegment(256, nullptr, nullptr, nullptr);
     const int floor = static_cast<int>(four.system.buffers.size()) - 1;
     const double plainMs = medianMs(31, [&] { four.system.clearForces(floor); });
     const double sharedMs = medianMs(31, [&] { four.system.updatePositions(floor, 0.01f, Vec4{999, 0, 0, 0}); });
@@ -248,6 +249,11 @@ void runWay(const char* label, CurlNoise& noise)
         two.setUp();
         const double stepMs = medianMs(40, [&] { two.step(); });
         const double stepCpuMs = lastCpuMsPerCall;
+        if (std::getenv("PARTICLES_BENCH_DETAIL")) {
+            { const double wallMs = medianMs(40, [&] { two.emitters[0].emit(0.0f, 0.0f); }); std::printf("  emission %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+            { const double wallMs = medianMs(40, [&] { two.system.applyForces(0, Vec4{0.0f, -0.01f, 0.0f, 0.0f}); }); std::printf("  forces %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+            { const double wallMs = medianMs(40, [&] { two.system.updatePositions(0, 0.00625f, Vec4{999, 999, 999, 999}); }); std::printf("  trail update %.3f ms, CPU %.2f ms\n", wallMs, lastCpuMsPerCall); }
+        }
         const double handMs = medianMs(40, [&] { two.handOversOfAStep(); });
         const double particles = double(PartTwo::kBuffers) * PartTwo::kCount;
         std::printf("part two step, 5 x 65536 particles, 5 emissions + 10 runs: %.2f ms (%.0f %% of real time at "
