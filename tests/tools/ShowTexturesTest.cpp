@@ -111,8 +111,16 @@ TEST(ShowTextures, LookUpStripIsAGentleGradeOfTheIdentityCube)
 
 TEST(ShowTextures, LightmapsAreHalfFloatExrWithLight)
 {
-    for (std::string name : {"city_windows.exr", "city_ground.exr", "finale_robot.exr", "finale_ring.exr",
-                             "finale_tower.exr", "finale_glow.exr"}) {
+    // Lit windows, lamps and glow go past white; the finale's robot and plaza stay under it, so
+    // its night reads dark with the ring and the windows as its lights.
+    struct Case {
+        const char* name;
+        bool pastWhite;
+    };
+    for (Case c : {Case{"city_windows.exr", true}, Case{"city_ground.exr", true}, Case{"finale_ring.exr", true},
+                   Case{"finale_tower.exr", true}, Case{"finale_glow.exr", true}, Case{"finale_robot.exr", false},
+                   Case{"finale_ground.exr", false}}) {
+        const std::string name = c.name;
         Imf::RgbaInputFile file((runDir() + "/textures/lightmaps/" + name).c_str());
         Imath::Box2i window = file.dataWindow();
         int width = window.max.x - window.min.x + 1, height = window.max.y - window.min.y + 1;
@@ -122,6 +130,7 @@ TEST(ShowTextures, LightmapsAreHalfFloatExrWithLight)
         float brightest = 0.0f;
         for (const Imf::Rgba& p : pixels)
             brightest = std::max(brightest, float(p.r));
-        EXPECT_GT(brightest, 1.0f) << name;  // lit windows, lamps and glow go past white
+        EXPECT_EQ(brightest > 1.0f, c.pastWhite) << name << " brightest " << brightest;
+        EXPECT_GT(brightest, 0.3f) << name;  // and none is unlit
     }
 }

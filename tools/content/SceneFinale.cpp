@@ -23,9 +23,10 @@ constexpr float kRingRadius = 20.885f;
 
 // Lightmap coordinates of the robot: u is how squarely a point's face turns to the key light
 // (the ring's glow, above the robot, in front and to its left), v the height. The lightmap bakes
-// the light as a function of both, in bands; the key is near, so the bands cross the large faces
-// and the parts turned away fall into shadow.
-constexpr Vec3 kRobotKey{20.0f, 50.0f, 20.0f};
+// the light as a function of both, in bands; the key is near and well to the side, so the front
+// takes a low band, the key's side and the tops the full one, and the parts turned away fall
+// into shadow.
+constexpr Vec3 kRobotKey{40.0f, 60.0f, 25.0f};
 
 void mapByKeyLight(MeshBuilder& m, float bottom, float top)
 {
@@ -186,18 +187,18 @@ FbxScene finaleScene()
     animate(s, layer, ring, "Lcl Rotation", 2, {{0, 0}, {length, 90}});
 
     // The towers stand on a plaza: the ground is the same node's second material, lit by the
-    // city's street lamps.
+    // ring round the robot's feet and by a few street lamps.
     MeshBuilder skyline = towers(31, 9, -140.0f, 140.0f, -90.0f, 110.0f);
     // A closed slab, so the edge shader finds a neighbour across every edge.
     MeshBuilder plaza = box({-200.0f, -2.0f, -200.0f}, {200.0f, -0.02f, 120.0f}, 32.0f);
     for (Corner& c : plaza.corners) {
         c.uv = {(c.position.x + 128.0f) / 32.0f, (c.position.z + 128.0f) / 32.0f};
-        c.lightmapUv = {(c.position.x + 128.0f) / 256.0f, (c.position.z + 128.0f) / 256.0f};
+        c.lightmapUv = {0.5f + c.position.x / 400.0f, 0.5f + (c.position.z - kRingCentre.z) / 400.0f};
     }
     skyline.append(plaza, {}, 1);
     addMeshNode(s, "building_1", skyline,
                 {{"tower", diffusePath(tex::kTower), lightmapPath(tex::kTowerLm), {0.2f, 0.22f, 0.27f}},
-                 {"plaza", diffusePath(tex::kStreets), lightmapPath(tex::kCityGroundLm), {0.3f, 0.3f, 0.3f}}},
+                 {"plaza", diffusePath(tex::kStreets), lightmapPath(tex::kFinaleGroundLm), {0.3f, 0.3f, 0.3f}}},
                 true);
     MeshBuilder glowing = towers(47, 5, -110.0f, 110.0f, -55.0f, 60.0f);
     addMeshNode(s, "building_glow", glowing,

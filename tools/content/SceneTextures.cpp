@@ -70,17 +70,26 @@ bool facades(const std::string& root)
     return true;
 }
 
+// The light on a facade between its lit windows: moonlight on the walls, a little in the dark
+// windows.
+struct FacadeNight {
+    Rgb walls;
+    Rgb darkWindows;
+};
+// The city seen from the air in part two: walls catch the moon and the street lamps.
+constexpr FacadeNight kCityNight{{0.2f, 0.23f, 0.32f}, {0.12f, 0.13f, 0.18f}};
+// The finale's towers at street level behind the robot: deep night, so the lit windows and the
+// ring carry the picture.
+constexpr FacadeNight kFinaleNight{{0.07f, 0.08f, 0.13f}, {0.035f, 0.04f, 0.06f}};
+
 // Window light of a facade: tiles of windows, each lit or dark; lightmap UV = facade UV / tiles.
-Image windowLightmap(int size, uint32_t seed, float litShare, float brightness)
+Image windowLightmap(int size, uint32_t seed, float litShare, float brightness, const FacadeNight& night)
 {
     int windows = tex::kWindowsPerTile * tex::kTilesPerLightmap;
-    Rgb ambient{0.2f, 0.23f, 0.32f};
     return paint(size, size, [&](float u, float v, int, int) {
         float cu, cv;
-        if (!inWindow(u, v, windows, &cu, &cv)) {
-            // Moonlight on the walls, a little warmer near the floor slabs where lamps reach.
-            return ambient;
-        }
+        if (!inWindow(u, v, windows, &cu, &cv))
+            return night.walls;
         float h = hash01(uint32_t(cu), uint32_t(cv), seed);
         if (h < litShare * 0.08f)
             return Rgb{0.8f * brightness * 0.5f, 1.1f * brightness * 0.5f, 1.8f * brightness * 0.5f};
@@ -88,7 +97,7 @@ Image windowLightmap(int size, uint32_t seed, float litShare, float brightness)
             float k = 0.7f + 0.6f * hash01(uint32_t(cu), uint32_t(cv), seed + 1);
             return scale(Rgb{2.6f, 1.8f, 0.9f}, k * brightness);
         }
-        return Rgb{0.12f, 0.13f, 0.18f};
+        return night.darkWindows;
     });
 }
 
@@ -114,6 +123,24 @@ Image cityGroundLightmap()
     });
 }
 
+// The finale's plaza (lightmap UV = 0.5 + (x, z - robot z) / 400, symmetric about the robot so
+// either reading of v puts the same light under it): moonlit stone, the ring's warm light pooled
+// round the robot's feet, and faint sodium lamps at every other street crossing.
+Image finaleGroundLightmap()
+{
+    const int size = 512;
+    return paint(size, size, [&](float u, float v, int, int) {
+        float x = (u - 0.5f) * 400.0f, z = (v - 0.5f) * 400.0f;
+        Rgb light{0.03f, 0.04f, 0.075f};
+        float ring = std::exp(-(x * x + z * z) / (30.0f * 30.0f));
+        light = {light.r + 0.55f * ring, light.g + 0.32f * ring, light.b + 0.12f * ring};
+        // Crossings every 64 units, on the streets of the plaza's texture (a street every 32).
+        float cx = std::round((x - 32.0f) / 64.0f) * 64.0f + 32.0f, cz = std::round((z - 32.0f) / 64.0f) * 64.0f + 32.0f;
+        float lamp = std::exp(-((x - cx) * (x - cx) + (z - cz) * (z - cz)) / (7.0f * 7.0f));
+        return Rgb{light.r + 0.34f * lamp, light.g + 0.24f * lamp, light.b + 0.1f * lamp};
+    });
+}
+
 bool writeLightmaps(const std::string& root)
 {
     std::string dir = root + "lightmaps/";
@@ -124,21 +151,25 @@ bool writeLightmaps(const std::string& root)
     // The robot's light by how squarely a face turns to the ring's glow (u: -1 away .. 1 towards)
     // and its height (v: the top of the robot is the top row). The warm key falls into four hard
     // bands so the faces read as cel-shaded metal; faces turned away keep only cool moonlight.
+    // The key is kept low: the shading adds part of the baked light on top of the metal's own
+    // colour, so a brighter key would turn the dark plates pale.
     Image robot = paint(256, 256, [](float u, float v, int x, int y) {
         float facing = std::clamp((u - 0.5f) / 0.48f, -1.0f, 1.0f);
         float height = v;
         float n = fbm(float(x) / 32.0f, float(y) / 32.0f, 8, 3, 5);
-        float band = facing < 0.0f ? 0.0f : facing < 0.25f ? 0.2f : facing < 0.45f ? 0.5f : 1.0f;
-        float near = 0.3f + 0.9f * height * height;
-        Rgb warm = scale(Rgb{1.0f, 0.7f, 0.42f}, band * near);
+        float band = facing < 0.0f ? 0.0f : facing < 0.25f ? 0.12f : facing < 0.45f ? 0.3f : 0.6f;
+        float near = 0.45f + 0.55f * height * height;
+        Rgb warm = scale(Rgb{1.0f, 0.62f, 0.32f}, band * near);
         Rgb moon = scale(Rgb{0.05f, 0.07f, 0.13f}, 1.0f + std::max(-facing, 0.0f));
         Rgb c{warm.r + moon.r, warm.g + moon.g, warm.b + moon.b};
         return scale(c, 0.92f + 0.16f * n);
     });
-    return writeExr(dir + tex::kCityWindowsLm, windowLightmap(512, 3, 0.38f, 1.0f)) &&
+    return writeExr(dir + tex::kCityWindowsLm, windowLightmap(512, 3, 0.38f, 1.0f, kCityNight)) &&
            writeExr(dir + tex::kCityGroundLm, cityGroundLightmap()) && writeExr(dir + tex::kRobotLm, robot) &&
-           writeExr(dir + tex::kRingLm, ring) && writeExr(dir + tex::kTowerLm, windowLightmap(512, 9, 0.45f, 1.1f)) &&
-           writeExr(dir + tex::kGlowLm, windowLightmap(256, 13, 0.75f, 1.6f));
+           writeExr(dir + tex::kRingLm, ring) &&
+           writeExr(dir + tex::kTowerLm, windowLightmap(512, 9, 0.3f, 0.55f, kFinaleNight)) &&
+           writeExr(dir + tex::kGlowLm, windowLightmap(256, 13, 0.45f, 0.7f, kFinaleNight)) &&
+           writeExr(dir + tex::kFinaleGroundLm, finaleGroundLightmap());
 }
 
 }  // namespace
@@ -263,9 +294,10 @@ bool writeSceneTextures(const std::string& root)
             return Rgb{0.75f, 0.62f, 0.45f};
         return Rgb{0.12f, 0.13f, 0.17f};
     });
+    // The lanterns are drawn unlit, so their brass is as dark as night makes it.
     Image brass = paint(128, 128, [](float, float, int x, int y) {
         float n = fbm(float(x) / 10.0f, float(y) / 10.0f, 16, 3, 70);
-        return scale(Rgb{0.75f, 0.55f, 0.25f}, 0.75f + 0.4f * n);
+        return scale(Rgb{0.42f, 0.3f, 0.13f}, 0.75f + 0.4f * n);
     });
     Image plate = paint(128, 128, [](float, float, int x, int y) {
         float n = fbm(float(x) / 10.0f, float(y) / 10.0f, 16, 3, 80);

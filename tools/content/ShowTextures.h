@@ -32,6 +32,7 @@ constexpr const char* kRobotLm = "finale_robot.exr";
 constexpr const char* kRingLm = "finale_ring.exr";
 constexpr const char* kTowerLm = "finale_tower.exr";
 constexpr const char* kGlowLm = "finale_glow.exr";
+constexpr const char* kFinaleGroundLm = "finale_ground.exr";
 
 // Windows per facade texture tile along each axis, and tiles per lightmap along each axis:
 // a building's lightmap coordinates are its facade coordinates divided by this.
