@@ -51,6 +51,11 @@ function(tarvex_test name)
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${lock}
                ENVIRONMENT "ALSOFT_DRIVERS=null;TARVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARVEX_RUN_DIR=${TARVEX_RUN_DIR};TARVEX_BINARY_DIR=${CMAKE_BINARY_DIR}"
     DISCOVERY_MODE PRE_TEST)
+  # Every binary but the whole-program ones (which start the program per test) is also run whole
+  # once (tests/CMakeLists.txt).
+  if(NOT ARG_LABEL STREQUAL "e2e")
+    set_property(GLOBAL APPEND PROPERTY TARVEX_WHOLE_RUN_BINARIES $<TARGET_FILE:${name}>)
+  endif()
 endfunction()
 
 # tarvex_data_dir(DIR): copies a folder of run-time data (shaders/, kernels/) into build/run/ on every build.

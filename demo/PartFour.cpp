@@ -5,6 +5,7 @@
 #include "core/Window.h"
 #include "core/timeline/SyncDevice.h"
 #include "demo/Greetings.h"
+#include "demo/PartFour.h"
 #include "particles/MeshSpawn.h"
 #include "scene/SceneImport.h"
 
@@ -18,10 +19,9 @@
 // over a lit stage and are carried off by curl noise; the stage is drawn with ink edges and
 // tone-mapped, the particles go straight onto the screen, the mask on top.
 
-namespace {
-
-// Set until the part's first frame, which drops the time that piled up before the part began.
 bool partFourFirstFrame = true;
+
+namespace {
 
 // One fixed step of the particles (the single-precision 1/60). A step of all eight words can cost
 // more than the 1/60 s it simulates (on a CPU OpenCL device): the steps run under the frame's step
@@ -37,9 +37,9 @@ bool held(int key)
     return mainWindow() && keyDown(key);
 }
 
-// Scatters all eight groups over their words again (or for the first time, when setUp), hiding
-// the set-up's or the respawn's filtered regions, and gives every particle its full life.
-void spawnGroups(Demo& d, bool setUp, float colourValue)
+}  // namespace
+
+void spawnGreetGroups(Demo& d, bool setUp, float colourValue)
 {
     // Entries no spawn reaches keep the previous group's points; before the first group they
     // hold hidden points rather than whatever memory had.
@@ -59,8 +59,6 @@ void spawnGroups(Demo& d, bool setUp, float colourValue)
                                      Vec4{0.0f, 0.0f, 0.0f, 0.0f});
     }
 }
-
-}  // namespace
 
 void Demo::initPartFour()
 {
@@ -105,7 +103,7 @@ void Demo::initPartFour()
     for (const char* name : kGroupNames)
         greetParticles.addBuffer(name, kGreetParticles);
 
-    spawnGroups(*this, true, 0.0f);
+    spawnGreetGroups(*this, true, 0.0f);
 
     for (int g = 0; g < 8; ++g)
         groupXPosTracks[g] = device.getTrack("XPosGroup" + std::to_string(g + 1));
@@ -122,7 +120,7 @@ void Demo::renderPartFour()
     }
 
     if (held(GLFW_KEY_LEFT_CONTROL)) {
-        spawnGroups(*this, false, engine.deltaTime);
+        spawnGreetGroups(*this, false, engine.deltaTime);
         engine.accumulatedTime = 0.0f;
     }
 

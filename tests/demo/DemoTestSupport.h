@@ -9,6 +9,8 @@
 #include "GlTestContext.h"
 #include "core/timeline/SyncDevice.h"
 #include "demo/Demo.h"
+#include "demo/PartFour.h"
+#include "demo/PartSix.h"
 #include "particles/OpenCLContext.h"
 
 #include <stb_image_write.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,7 +117,19 @@ inline std::array<int, 4> pixelAt(int x, int y)
     return {p[0], p[1], p[2], p[3]};
 }
 
-// A GL test with the Demo's engine state at start-up values and the run-time files it reads.
+// The engine's OpenCL context, made once per process as start-up makes it once.
+inline void ensureDemoOclContext()
+{
+    static bool made = false;
+    if (!made) {
+        oclContext.init();
+        made = true;
+    }
+}
+
+// A GL test with the Demo's engine state at start-up values and the run-time files it reads. Each
+// test sets up what it needs on the one Demo of the process, which is put back to its state at
+// program start after the test, so a test binary passes run whole as well as one test at a time.
 class DemoGlTest : public rendertest::RenderTest {
 protected:
     void SetUp() override
@@ -145,6 +160,31 @@ protected:
         }
     }
 
+    void TearDown() override
+    {
+        // Still in the test's folder, where the meshes write their material files as at exit.
+        // Without a GL context nothing was set up.
+        if (glTestWindow())
+            resetDemo();
+        RenderTest::TearDown();
+    }
+
+    // Destroys what the test set up on the Demo, as at exit, and builds the object anew. What
+    // start-up makes once per process stays: the full-screen quad and its vertex shader, the OpenCL
+    // context, the shared kernel programs and the overlay program; the file-scope first-frame
+    // flags are set again.
+    static void resetDemo()
+    {
+        const EngineState kept = demo.engine;
+        std::destroy_at(&demo);
+        std::construct_at(&demo);
+        demo.engine.quadVbo = kept.quadVbo;
+        demo.engine.postProcessVertexShader = kept.postProcessVertexShader;
+        demo.engine.fbxManager = kept.fbxManager;
+        partFourFirstFrame = true;
+        partSixFirstFrame = true;
+    }
+
     // The textures the shared set-up loads: an identity look-up strip and two mask frames, frame 0
     // with opaque black bars over its top and bottom eighth and clear in between, frame 1 grey.
     void writeSharedTextures()
@@ -158,11 +198,7 @@ protected:
     // The engine's OpenCL context (once per process) and the shared resources.
     void initShared()
     {
-        static bool clMade = false;
-        if (!clMade) {
-            oclContext.init();
-            clMade = true;
-        }
+        ensureDemoOclContext();
         writeSharedTextures();
         demo.initSharedResources();
     }

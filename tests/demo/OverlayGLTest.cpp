@@ -37,7 +37,8 @@ protected:
     }
     void TearDown() override
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (glTestWindow())
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
         DemoGlTest::TearDown();
     }
 

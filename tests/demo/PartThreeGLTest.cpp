@@ -132,8 +132,11 @@ TEST_F(PartThreeTest, PistolIsInkedInsideAndOutlinedOutsideItsStencilMark)
     EXPECT_NEAR(corner[2], 120.0f / 255.0f, 0.03f);
 
     // A width changed on the bar reaches the silhouette pass on the next frame.
-    *static_cast<float*>(width->value) = 0.006f;
+    float& barWidth = *static_cast<float*>(width->value);
+    const float shown = barWidth;
+    barWidth = 0.006f;
     renderAt(78.0f, 0.0);
+    barWidth = shown;  // the width lives beside the Demo, for the rest of the process
     for (const Material& m : demo.berettaMesh.materials)
         EXPECT_EQ(m.edgeWidth, 0.006f);
 }

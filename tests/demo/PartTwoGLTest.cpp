@@ -55,11 +55,7 @@ protected:
         for (const char* folder : {"scenes", "textures", "sync"})
             fs::copy(run / folder, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories("materials");
-        static bool clMade = false;
-        if (!clMade) {
-            oclContext.init();
-            clMade = true;
-        }
+        ensureDemoOclContext();
         demo.initSharedResources();
         demo.initPartTwo();
     }

@@ -66,6 +66,7 @@ TEST_F(PostProcessQuad, UploadsTheSixVerticesAndCompilesTheSharedVertexShader)
 
 TEST_F(PostProcessQuad, AVertexShaderThatDoesNotCompileIsFatal)
 {
+    REQUIRE_GL_CONTEXT();
     std::ofstream("shaders/postProcess.vert") << "#version 150\nvoid main() { gl_Position = undefinedThing; }\n";
     EXPECT_EXIT(
         {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,6 +262,13 @@ TEST_F(OpenCLContextTest, RealRuntimeUsesItsDeviceAndSaysWhichWays)
     clGetCommandQueueInfo(oclContext.queue.get(), CL_QUEUE_DEVICE, sizeof queueDevice, &queueDevice, nullptr);
     EXPECT_EQ(queueDevice, oclContext.devices[static_cast<size_t>(oclContext.deviceIndex)]);
     EXPECT_EQ(oclContext.workGroupSize, 256);
+    // A platform without a GPU (PoCL's CPU device here) is used with its other devices, and says so.
+    cl_device_type type = 0;
+    clGetDeviceInfo(queueDevice, CL_DEVICE_TYPE, sizeof type, &type, nullptr);
+    const bool saidOtherDevices =
+        std::find(output.begin(), output.end(), "OpenCL: the platform has no GPU device; using its other devices") !=
+        output.end();
+    EXPECT_EQ(saidOtherDevices, (type & CL_DEVICE_TYPE_GPU) == 0);
 }
 
 TEST_F(OpenCLContextTest, SecondDeviceTakesOverWhenTheFirstRefusesAContext)
