@@ -1,5 +1,7 @@
 #include "core/Console.h"
 
+#include "core/Window.h"
+
 #include <GLFW/glfw3.h>
 
 #include <termios.h>
@@ -7,7 +9,9 @@
 
 void consoleToFront()
 {
-    // Without an initialised window library there is no window to move away.
+    // Without an initialised window library, or its display, there is no window to move away.
+    if (displayLost())
+        return;
     glfwSetErrorCallback(nullptr);
     if (GLFWwindow* window = glfwGetCurrentContext())
         glfwIconifyWindow(window);

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -248,4 +251,67 @@ TEST_F(ProgramTest, ATuneShorterThanTheTimelineStillEndsTheShow)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
     EXPECT_GE(seconds, 2.95);
+}
+
+namespace {
+
+// An X server of the test's own (Xvfb on the first free display), which the test can take away.
+struct OwnXServer {
+    pid_t pid = -1;
+    std::string display;  // ":N"
+    OwnXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char c = 0;
+        std::string number;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        close(fds[0]);
+        if (!number.empty())
+            display = ":" + number;
+    }
+    void stop()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+    ~OwnXServer() { stop(); }
+};
+
+}  // namespace
+
+// The show's X server going away ends the program by itself with 1 and a message naming the display.
+TEST_F(ProgramTest, LosingTheDisplayEndsWithOneNamingIt)
+{
+    if (std::system("command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    OwnXServer server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    const std::string testDisplay = std::getenv("DISPLAY");
+    setenv("DISPLAY", server.display.c_str(), 1);  // for the program and for xdotool
+    addMusic(20.0);
+    launchWith("Return");
+    const bool started = run->waitForLogLine("Engine initialization complete", 30s);
+    server.stop();
+    const bool ended = run->wait(60s);
+    setenv("DISPLAY", testDisplay.c_str(), 1);
+    ASSERT_TRUE(started) << run->standardOutput();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run->exitCode, 1);
+    EXPECT_NE(run->standardOutput().find("Critical Error\nLost the connection to the X display " + server.display + "\n"),
+              std::string::npos)
+        << run->standardOutput();
 }
