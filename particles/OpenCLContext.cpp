@@ -5,6 +5,7 @@
 #include "core/StaticOrder.h"
 #include "particles/GlClSharing.h"
 #include "particles/OclRuntime.h"
+#include "particles/PoclCache.h"
 #include "render/HashString.h"
 #include "render/TextFile.h"
 
@@ -90,6 +91,26 @@ std::map<cl_program, std::string>& builtSources()
     return sources;
 }
 
+// Why none of the platforms offers a device, for the fatal message: each platform's answer, and
+// where PoCL is among them, what keeps it from making its kernel cache (it then has no device).
+std::string noDeviceDetail(const std::vector<cl_platform_id>& platforms)
+{
+    std::string detail;
+    bool pocl = false;
+    for (cl_platform_id platform : platforms) {
+        cl_uint count = 0;
+        const cl_int status = oclRuntime.getDeviceIds(platform, CL_DEVICE_TYPE_ALL, 0, nullptr, &count);
+        detail += detail.empty() ? " (" : "; ";
+        detail += platformString(platform, CL_PLATFORM_NAME) + " has no device: clGetDeviceIDs gave " +
+                  std::to_string(status);
+        pocl = pocl || platformString(platform, CL_PLATFORM_VENDOR) == "The pocl project";
+    }
+    if (pocl)
+        if (const std::string problem = poclCacheProblem(); !problem.empty())
+            detail += "; " + problem;
+    return detail.empty() ? detail : detail + ")";
+}
+
 void writeSideFile(const std::string& path, const char* bytes, size_t size)
 {
     std::ofstream side(path, std::ios::binary | std::ios::trunc);
@@ -148,7 +169,7 @@ void OpenCLContext::init()
 
     const int chosen = choosePlatform(platforms);
     if (chosen < 0)
-        errorLog << "There isn't any OpenCL platform available!" << std::endl;
+        errorLog << "There isn't any OpenCL platform available!" << noDeviceDetail(platforms) << std::endl;
     cl_platform_id platform = platforms[static_cast<size_t>(chosen)];
     infoLog << "Using " << platformString(platform, CL_PLATFORM_VERSION) << " by "
             << platformString(platform, CL_PLATFORM_VENDOR) << std::endl;

@@ -321,6 +321,31 @@ TEST_F(OpenCLContextTest, OnlyPlatformsWithoutDevicesIsFatal)
     EXPECT_NE(readWholeFile(out).find("There isn't any OpenCL platform available!"), std::string::npos);
 }
 
+// PoCL comes up without a device when it cannot make its kernel cache: the message says so rather
+// than only that there is no platform.
+TEST_F(OpenCLContextTest, PoclWithoutItsCacheFolderIsNamedInTheMessage)
+{
+    const fs::path out = scratchDir("PoclWithoutItsCacheFolder") / "stdout.txt";
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(out.c_str(), "w", stdout))
+                std::_Exit(9);
+            // Before the runtime's first call in this process: PoCL reads them when it starts.
+            setenv("HOME", "/dev/null", 1);
+            unsetenv("XDG_CACHE_HOME");
+            unsetenv("POCL_CACHE_DIR");
+            oclContext.init();
+        },
+        testing::ExitedWithCode(1), "");
+    const std::string report = readWholeFile(out);
+    if (report.find("Portable Computing Language has no device") == std::string::npos)
+        GTEST_SKIP() << "no PoCL among the platforms: " << report;
+    EXPECT_NE(report.find("Critical Error\nThere isn't any OpenCL platform available! ("), std::string::npos) << report;
+    EXPECT_NE(report.find("PoCL cannot make its kernel cache folder /dev/null/.cache/pocl/kcache (Not a directory)"),
+              std::string::npos)
+        << report;
+}
+
 // ---- Kernel builds ------------------------------------------------------------------------------
 
 TEST_F(OpenCLContextTest, BuildWritesHashAndBinarySideFilesAndRewritesThem)
