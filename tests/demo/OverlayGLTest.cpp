@@ -1,5 +1,6 @@
 // Overlays on a real context: the frame the "oNo" track picks, the premultiplied composite over
-// the target, plain against full overlays, the fixed GL end state, and the shared program.
+// the target, plain against full overlays, the image upright and where its shift and zoom tracks
+// put it, the fixed GL end state, and the shared program.
 
 #include "DemoTestSupport.h"
 
@@ -190,4 +191,88 @@ TEST_F(OverlayTest, DrawLeavesAFixedStateAndLaterInitsKeepTheSharedProgram)
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     glDisable(GL_BLEND);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+// A 64 x 64 JPEG of 4 x 4 cells of 16 pixels; the cell in column c and row r (counted from the
+// image's top) has red 30 + 70c and green 30 + 70r.
+void writeGridJpeg(const fs::path& path)
+{
+    std::vector<unsigned char> rgb(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = &rgb[static_cast<size_t>((y * 64 + x) * 3)];
+            p[0] = static_cast<unsigned char>(30 + 70 * (x / 16));
+            p[1] = static_cast<unsigned char>(30 + 70 * (y / 16));
+            p[2] = 128;
+        }
+    tjhandle compressor = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(compressor, rgb.data(), 64, 0, 64, TJPF_RGB, &jpeg, &size, TJSAMP_444, 100, 0), 0);
+    writeFile(path, std::string(reinterpret_cast<char*>(jpeg), size));
+    tjFree(jpeg);
+    tjDestroy(compressor);
+}
+
+}  // namespace
+
+TEST_F(OverlayTest, FrameShowsUprightWhereItsShiftAndZoomTracksPutIt)
+{
+    writeGridJpeg("textures/overlays/grid0.jpg");
+    struct Case {
+        const char* what;
+        float mX, mY, dX, dY;
+        // The cell (column, row from the top) seen near each corner of the target, or {-1, -1} where
+        // the image has moved off: top left, top right, bottom left, bottom right.
+        std::array<std::array<int, 2>, 4> cells;
+    };
+    const Case cases[] = {
+        {"as it is", 0.0f, 0.0f, 1.0f, 1.0f, {{{0, 0}, {3, 0}, {0, 3}, {3, 3}}}},
+        {"zoomed twice in x", 0.0f, 0.0f, 2.0f, 1.0f, {{{1, 0}, {2, 0}, {1, 3}, {2, 3}}}},
+        {"zoomed twice in y", 0.0f, 0.0f, 1.0f, 2.0f, {{{0, 1}, {3, 1}, {0, 2}, {3, 2}}}},
+        {"view moved right by a quarter", 0.25f, 0.0f, 1.0f, 1.0f, {{{1, 0}, {-1, -1}, {1, 3}, {-1, -1}}}},
+        {"view moved up by a quarter", 0.0f, 0.25f, 1.0f, 1.0f, {{{-1, -1}, {-1, -1}, {0, 2}, {3, 2}}}},
+    };
+    // Row r holds case r.
+    std::vector<TrackKey> mX, mY, dX, dY;
+    for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
+        mX.push_back({r, cases[r].mX, 0});
+        mY.push_back({r, cases[r].mY, 0});
+        dX.push_back({r, cases[r].dX, 0});
+        dY.push_back({r, cases[r].dY, 0});
+    }
+    writeTrack("gridA", {{0, 1.0f, 0}});
+    for (const char* channel : {"gridccR", "gridccG", "gridccB"})
+        writeTrack(channel, {{0, 1.0f, 0}});
+    writeTrack("gridmX", mX);
+    writeTrack("gridmY", mY);
+    writeTrack("griddX", dX);
+    writeTrack("griddY", dY);
+    Overlay grid;
+    grid.init("grid", "overlays/grid", 1, false);
+
+    // Pixel centres an eighth of the target in from each corner (window rows count from the bottom).
+    const int near = 4, far = kSize - 5;
+    const std::array<std::array<int, 2>, 4> corners = {{{near, far}, {far, far}, {near, near}, {far, near}}};
+    const Rgb clear = {0, 0, 255};
+    for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
+        const Case& c = cases[r];
+        drawAt(grid, r + 0.5, clear);
+        for (size_t k = 0; k < 4; ++k) {
+            const std::array<int, 4> p = pixelAt(corners[k][0], corners[k][1]);
+            const std::array<int, 2> cell = c.cells[k];
+            SCOPED_TRACE(std::string(c.what) + ", corner " + std::to_string(k));
+            if (cell[0] < 0) {
+                EXPECT_EQ(p[0], clear[0]);
+                EXPECT_EQ(p[1], clear[1]);
+                EXPECT_EQ(p[2], clear[2]);
+                continue;
+            }
+            EXPECT_NEAR(p[0], 30 + 70 * cell[0], 8) << "column";
+            EXPECT_NEAR(p[1], 30 + 70 * cell[1], 8) << "row";
+            EXPECT_NEAR(p[2], 128, 8);
+        }
+    }
 }

@@ -1,10 +1,14 @@
 // Part three on the generated pistol scene: the supersampled passes, the stencil mark of the
-// pistol, the two ink passes, the side flash that only a positive "MuzzleFlashOne" draws, and
-// frames that repeat exactly (the ink's depth test reads no target it is drawing into).
+// pistol, the two ink passes, the side flash that only a positive "MuzzleFlashOne" draws and that
+// is turned only strictly inside its time window, and frames that repeat exactly (the ink's depth
+// test reads no target it is drawing into).
 
 #include "DemoTestSupport.h"
 
 #include "core/TweakBar.h"
+#include "render/HashString.h"
+
+#include <cmath>
 
 using namespace demotest;
 
@@ -43,6 +47,17 @@ Image readTarget(const FrameBuffer& fbo, int width, int height)
     glReadPixels(0, 0, width, height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, image.stencil.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return image;
+}
+
+// The matrix a mesh stores for a per-mesh uniform.
+Mat4 storedMat4(const Mesh& mesh, const std::string& name)
+{
+    Mat4 m{};
+    const auto found = mesh.uniforms.find(hashString(name));
+    EXPECT_NE(found, mesh.uniforms.end()) << name;
+    if (found != mesh.uniforms.end())
+        std::copy(found->second.data, found->second.data + 16, m.m);
+    return m;
 }
 
 }  // namespace
@@ -170,4 +185,28 @@ TEST_F(PartThreeTest, SideFlashIsDrawnOnlyForAPositiveTrackValue)
         differing += off.rgba[i] != offAgain.rgba[i];
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(PartThreeTest, SideFlashIsTurnedOnlyStrictlyInsideItsWindow)
+{
+    initPart({{0, 1.0f, 0}});
+    glViewport(0, 0, 1280, 720);
+    // A quarter turn about x by the float angle 1.570795, its sine and cosine taken in double.
+    const float s = static_cast<float>(std::sin(static_cast<double>(1.570795f)));
+    const float c = static_cast<float>(std::cos(static_cast<double>(1.570795f)));
+    const Mat4 turn{{1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1}};
+    for (const auto& [t, turned] : {std::pair{12.0f, false}, {12.5f, true}, {13.0f, false}}) {
+        SCOPED_TRACE(t);
+        renderAt(72.0f + t, 0.0);
+        // Both flashes hang under the same pistol and puff: the front flash's matrix without its own
+        // model matrix is what the side flash's model matrix goes under.
+        const Mat4 under = mulMat4(storedMat4(demo.flashFrontMesh, "mvpMat"),
+                                   Mat4::inverse(demo.flashFrontMesh.modelMatrix(t, false, false)));
+        Mat4 expected = mulMat4(under, demo.flashLeftMesh.modelMatrix(t, false, false));
+        if (turned)
+            expected = mulMat4(expected, turn);
+        const Mat4 side = storedMat4(demo.flashLeftMesh, "mvpMat");
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(side.m[i], expected.m[i], 1e-3f * std::max(1.0f, std::abs(expected.m[i]))) << "element " << i;
+    }
 }
