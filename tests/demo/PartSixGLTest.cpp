@@ -1,6 +1,7 @@
 // Part six on a real context with the generated finale scene: the set-up's strands and pools, the
 // first frame taking no step, the glow laid over the colour pass, fixed steps from the accumulated
-// time with sparks drawn where the fountain puts them, and the camera the "curCam" track picks.
+// time with sparks drawn where the fountain puts them, the backlog cap, the strands' ends pinned at
+// the moment each step stands for, and the camera the "curCam" track picks.
 
 #include "DemoTestSupport.h"
 
@@ -215,4 +216,46 @@ TEST_F(PartSixTest, StepsFollowTheAccumulatedTimeAndSparksBurstFromTheirEndPiece
     }
     EXPECT_GT(drawn, static_cast<int>(cursor) / 5);  // the rest hide behind each other and the lantern
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(PartSixTest, BacklogAboveTwoSecondsIsDroppedAndStrandEndsArePinnedAtTheStepsMoment)
+{
+    writeTrack("SpawnPOne", {{0, 1.0f, 0}});
+    initShared();
+    demo.initPartSix();
+    renderAt(10.0f, 0.0, 0.0f);  // the first frame
+
+    // Pool one emits nine sparks a step, so its cursor counts the steps. Above two seconds the whole
+    // backlog is dropped; exactly two seconds are all stepped.
+    renderAt(12.5f, 0.0, 2.5f);
+    EXPECT_EQ(demo.engine.accumulatedTime, 0.0f);
+    EXPECT_EQ(sparkPoolOne.cursor, 0u);
+    renderAt(14.5f, 0.0, 2.0f);
+    EXPECT_EQ(sparkPoolOne.cursor, 120u * 9u);
+    EXPECT_LT(demo.engine.accumulatedTime, 0.016666668f);
+
+    // One step in a frame at t with 0.02 s gathered stands for the moment t - 0.02: each strand's
+    // lower end lies exactly on its end piece's place then, its upper end on its anchor.
+    const float t = 20.0f;
+    const float s = t - 0.02f;
+    renderAt(t, 0.0, 0.02f);
+    EXPECT_EQ(sparkPoolOne.cursor, 121u * 9u);
+    for (const auto& [strand, anchor, piece] :
+         {std::tuple{&demo.strandOne, strandOneAnchor, &demo.koncowkaMesh},
+          std::tuple{&demo.strandTwo, strandTwoAnchor, &demo.koncowkaTwoMesh}}) {
+        const Vec3 end = translationAt(*piece, s);
+        const Vec3 endAtFrame = translationAt(*piece, t);
+        ASSERT_TRUE(end.x != endAtFrame.x || end.y != endAtFrame.y || end.z != endAtFrame.z)
+            << "the end piece moves within the step";
+        const Vec4 last = strand->points[127];
+        EXPECT_EQ(last.x, end.x);
+        EXPECT_EQ(last.y, end.y);
+        EXPECT_EQ(last.z, end.z);
+        EXPECT_EQ(last.w, 0.99609375f);
+        const Vec4 first = strand->points[0];
+        EXPECT_EQ(first.x, anchor.x);
+        EXPECT_EQ(first.y, anchor.y);
+        EXPECT_EQ(first.z, anchor.z);
+        EXPECT_EQ(first.w, 0.99609375f);
+    }
 }
