@@ -1,10 +1,12 @@
 // Part four on a real context with the generated greetings scene: the stage shaded and inked in
 // the HDR target, the light where the part puts it, a particle word drawn onto the screen only
-// while its draw track is above one half, and the fixed steps taken from the accumulated time.
+// while its draw track is above one half, the fixed steps taken from the accumulated time, only for
+// the groups whose step track is above one half, and the respawn with group three's filter alone.
 
 #include "DemoTestSupport.h"
 
 #include "demo/Greetings.h"
+#include "scene/fbx/FbxScene.h"
 
 #include <algorithm>
 
@@ -31,6 +33,60 @@ std::array<int, 2> project(const Mat4& pv, const Vec4& point)
 {
     const Vec4 c = mulMat4Vec4(pv, point);
     return {static_cast<int>((c.x / c.w * 0.5f + 0.5f) * 1280.0f), static_cast<int>((c.y / c.w * 0.5f + 0.5f) * 720.0f)};
+}
+
+// The float4 values of a GL vertex buffer or of an OpenCL stream of one group.
+std::vector<Vec4> readVertexBuffer(GLuint vbo)
+{
+    glFinish();
+    std::vector<Vec4> values(kGreetParticles);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(values.size() * sizeof(Vec4)), values.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return values;
+}
+
+std::vector<Vec4> readStream(cl_mem stream)
+{
+    std::vector<Vec4> values(kGreetParticles);
+    clEnqueueReadBuffer(oclContext.queue.get(), stream, CL_TRUE, 0, values.size() * sizeof(Vec4), values.data(), 0,
+                        nullptr, nullptr);
+    return values;
+}
+
+bool same(const Vec4& a, const Vec4& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// Sets a track to one value everywhere.
+void setTrack(SyncTrack* track, float value)
+{
+    track->keys = {SyncKey{0, value, 0}};
+    track->keyCount = 1;
+}
+
+// Moves a word mesh of the scene, keeping its shape, into the box of half sizes (half, half) around
+// (x, y) in its own coordinates.
+void moveWordInto(FbxScene& scene, const std::string& name, double x, double y, double half)
+{
+    const int node = fbxFindChild(scene, 0, name);
+    ASSERT_GE(node, 0) << name;
+    auto* mesh = const_cast<FbxMesh*>(fbxNodeMesh(scene, scene.nodes[static_cast<size_t>(node)]));
+    ASSERT_NE(mesh, nullptr) << name;
+    ASSERT_FALSE(mesh->controlPoints.empty()) << name;
+    double lowX = 1e30, highX = -1e30, lowY = 1e30, highY = -1e30;
+    for (const FbxDouble3& p : mesh->controlPoints) {
+        lowX = std::min(lowX, p.x);
+        highX = std::max(highX, p.x);
+        lowY = std::min(lowY, p.y);
+        highY = std::max(highY, p.y);
+    }
+    const double scale = 2.0 * half / std::max(highX - lowX, highY - lowY);
+    for (FbxDouble3& p : mesh->controlPoints) {
+        p.x = x + (p.x - 0.5 * (lowX + highX)) * scale;
+        p.y = y + (p.y - 0.5 * (lowY + highY)) * scale;
+    }
 }
 
 }  // namespace
@@ -167,4 +223,109 @@ TEST_F(PartFourTest, LaterFramesStepInWholeSixtiethsAndKeepTheRemainder)
     EXPECT_LT(demo.engine.accumulatedTime, step);
     EXPECT_GE(demo.engine.accumulatedTime, 0.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(PartFourTest, AStepMovesOnlyTheGroupsWhoseStepTrackIsAboveHalf)
+{
+    initShared();
+    demo.initPartFour();
+    setTrack(demo.groupStepTracks[0], 1.0f);
+    setTrack(demo.groupStepTracks[1], 0.5f);  // exactly one half: not stepped
+    // Group three has no track: 0.
+    demo.engine.time = 100.0f;
+    demo.engine.deltaTime = 0.02f;
+    glViewport(0, 0, 1280, 720);
+    demo.renderPartFour();  // the first frame takes no step
+
+    std::vector<std::vector<Vec4>> positions, velocities;
+    for (size_t g = 0; g < 3; ++g) {
+        positions.push_back(readVertexBuffer(demo.greetParticles.buffers[g].vbo));
+        velocities.push_back(readStream(demo.greetParticles.buffers[g].velocities.get()));
+    }
+    // One step.
+    demo.engine.accumulatedTime = 0.016666668f;
+    demo.renderPartFour();
+    EXPECT_EQ(demo.engine.accumulatedTime, 0.0f);
+    for (size_t g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g + 1);
+        const std::vector<Vec4> p = readVertexBuffer(demo.greetParticles.buffers[g].vbo);
+        const std::vector<Vec4> v = readStream(demo.greetParticles.buffers[g].velocities.get());
+        int moved = 0, sped = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            moved += !same(p[i], positions[g][i]);
+            sped += !same(v[i], velocities[g][i]);
+        }
+        if (g == 0) {
+            // A step sets a few hundred resting particles off and carries the moving ones on.
+            EXPECT_GT(moved, 100);
+            EXPECT_GT(sped, 100);
+        } else {
+            EXPECT_EQ(moved, 0);
+            EXPECT_EQ(sped, 0);
+        }
+    }
+}
+
+TEST_F(PartFourTest, RespawnUploadsEveryGroupAnewAndHidesOnlyGroupThreesRegion)
+{
+    initShared();
+    demo.initPartFour();
+    // A step moves every word first.
+    for (SyncTrack* track : demo.groupStepTracks)
+        setTrack(track, 1.0f);
+    demo.engine.time = 100.0f;
+    demo.engine.deltaTime = 0.02f;
+    glViewport(0, 0, 1280, 720);
+    demo.renderPartFour();
+    demo.engine.accumulatedTime = 0.016666668f;
+    demo.renderPartFour();
+    const GLuint firstVbo = demo.greetParticles.buffers[0].vbo;
+
+    // Words one, three and eight moved wholly inside the regions their set-up filters hide.
+    FbxScene& scene = *demo.partFourScene;
+    moveWordInto(scene, "greet1", 0.0, 0.1, 0.15);   // -0.2 < x < 0.2, -0.1 < y < 0.3
+    moveWordInto(scene, "greet3", 3.0, 0.0, 0.5);    // x > 2 or y > 0.2
+    moveWordInto(scene, "greet8", 0.71, 0.0, 0.12);  // 0.48 < x < 0.94, -0.16 < y < 0.16
+    spawnGreetGroups(demo, false, demo.engine.deltaTime);
+
+    auto inRegion = [](int group, const Vec4& p) {
+        if (p.y == -100.0f)
+            return false;
+        if (group == 1)
+            return p.x > -0.2f && p.x < 0.2f && p.y > -0.1f && p.y < 0.3f;
+        if (group == 3)
+            return p.x > 2.0f || p.y > 0.2f;
+        return p.x > 0.48f && p.x < 0.94f && p.y > -0.16f && p.y < 0.16f;
+    };
+    for (int group : {1, 3, 8}) {
+        SCOPED_TRACE(group);
+        const std::vector<Vec4> p = readVertexBuffer(demo.greetParticles.buffers[static_cast<size_t>(group - 1)].vbo);
+        int shown = 0, hidden = 0;
+        for (const Vec4& point : p) {
+            shown += inRegion(group, point);
+            hidden += point.y == -100.0f;
+        }
+        if (group == 3) {
+            EXPECT_EQ(shown, 0);
+            EXPECT_GT(hidden, kGreetParticles * 9 / 10);
+        } else {
+            EXPECT_GT(shown, kGreetParticles * 9 / 10) << "the respawn does not filter this group";
+        }
+    }
+    // Every group is uploaded whole into the same buffers: at rest, with its full life.
+    EXPECT_EQ(demo.greetParticles.buffers[0].vbo, firstVbo);
+    for (const ParticleBuffer& buffer : demo.greetParticles.buffers) {
+        SCOPED_TRACE(buffer.name);
+        ASSERT_EQ(buffer.segments.size(), 1u);
+        EXPECT_EQ(buffer.segments[0].end, kGreetParticles);
+        const std::vector<Vec4> v = readStream(buffer.velocities.get());
+        const std::vector<Vec4> d = readStream(buffer.data.get());
+        int moving = 0, notFresh = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            moving += !same(v[i], Vec4{0, 0, 0, 0});
+            notFresh += !same(d[i], Vec4{120, 0, 0, 0});
+        }
+        EXPECT_EQ(moving, 0);
+        EXPECT_EQ(notFresh, 0);
+    }
 }
