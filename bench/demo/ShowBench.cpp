@@ -14,9 +14,12 @@
 // time that passed, and the time dropped. Run under X from anywhere:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/demo/show_bench [PART ...]
 // SHOW_BENCH_PASSES=1 adds each pass's share of the frame and the OpenCL kernels' device times
-// (event profiling): passes are bounded by glFinish at every program or framebuffer switch (on
-// llvmpipe GL timestamp queries measure nothing useful); SHOW_BENCH_PASSES=queries uses GL
-// timestamp queries instead. The finishes cost time, so that run's frame times are not the figures.
+// (event profiling): passes are bounded by glFinish at every program or framebuffer switch;
+// SHOW_BENCH_PASSES=queries uses GL timestamp queries instead, for a driver whose queries time the
+// work (llvmpipe's put a pass's work elsewhere: they disagree with the glFinish-bounded times of the
+// same passes by a factor of two or three). A pass is named by the program and draw framebuffer in
+// use, so a clear after a framebuffer switch counts under the program still current. The finishes
+// cost time, so that run's frame times are not the figures.
 // SHOW_BENCH_WHOLE=1 plays each part whole instead, from its first to its last row of the "Part"
 // track, with a line per second of show: the survey from which the spans below were chosen.
 
