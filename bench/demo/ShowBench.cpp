@@ -49,19 +49,21 @@ struct Span {
     const char* what;
 };
 
+constexpr double kThirtieth = 1.0 / 30.0;
 constexpr double kSixtieth = 1.0 / 60.0;
 
 // Chosen from a whole-part survey (SHOW_BENCH_WHOLE=1) and the generated tracks. Pre-rolls take
 // one fixed step a frame, so every step is taken whatever the machine and the state the span starts
 // from is the show's.
+// Parts without steps warm up for half a second (the driver compiles its shader variants on first use).
 constexpr Span kSpans[] = {
-    {1, 16.5, 22.5, 16.5, 0.0, "all four plates up, before the fade-out"},
+    {1, 16.5, 22.5, 16.0, kThirtieth, "all four plates up, before the fade-out"},
     // Trails from 41 s; a particle lives 2 to 4 s, so four seconds lay down whole trails.
     {2, 62.0, 68.0, 58.0, 0.00625, "five full trails, cameras 7 and 8"},
-    {3, 84.0, 90.0, 84.0, 0.0, "muzzle flashes on every second beat"},
+    {3, 84.0, 90.0, 83.5, kThirtieth, "muzzle flashes on every second beat"},
     // The words step from 101.25 s, one more every 3 s, all eight from 122.25 s.
     {4, 119.5, 125.5, 101.0, kSixtieth, "the most words stepping and drawn"},
-    {5, 132.0, 138.0, 132.0, 0.0, "the picture, fully shown"},
+    {5, 132.0, 138.0, 131.5, kThirtieth, "the picture, fully shown"},
     {6, 157.0, 165.0, 154.0, kSixtieth, "the two slowest shots of the survey (cameras 2 and 3)"},
 };
 
@@ -294,9 +296,9 @@ std::vector<FrameRecord> play(int part, double from, double to)
     return frames;
 }
 
-// Frames on a fixed clock, not measured, each taking exactly one step: it starts with nothing
-// accumulated and advances a thousandth more than a step, whatever float rounding does to the
-// delta. They draw through a one-pixel scissor (which nothing in the parts touches), so they cost
+// Frames on a fixed clock, not measured, each taking exactly one step (parts two, four and six): it
+// starts with nothing accumulated and advances a thousandth more than a step, whatever float
+// rounding does to the delta. They draw through a one-pixel scissor (which nothing in the parts touches), so they cost
 // little more than their steps and change nothing the span then draws.
 void preRoll(const Span& span)
 {
