@@ -74,12 +74,15 @@ FbxScene greetingsScene()
     fbxAddLight(s, light, 1, {1.0, 0.82, 0.6}, 110.0);
     s.nodes[static_cast<size_t>(light)].rotation = {-40.0, 20.0, 0.0};
 
-    // A wide, slowly drifting view of the words, then a lower one closer to the stage.
+    // Both cameras see both lines of words (the odd ones above, the even ones below) whole, from
+    // a little left of the middle where a word appears to the middle where it holds; the wind
+    // takes the words out past the right edge. A wide view drifting across, then from bar 75 a
+    // lower one from the right.
     int one = fbxAddNode(s, "Camera_(1)");
     fbxAddCamera(s, one, 60.0, 0.001, 1000.0);
-    animateCamera(s, layer, one, {{0, {-18, 10, 108}, {0, 4, 40}}, {15, {0, 6, 100}, {0, 5, 40}}, {30, {18, 8, 108}, {0, 4, 40}}});
+    animateCamera(s, layer, one, {{0, {-12, 5, 102}, {-4, 4.5f, 40}}, {15, {0, 6, 100}, {-2, 4.5f, 40}}, {30, {12, 5, 102}, {-4, 4.5f, 40}}});
     int two = fbxAddNode(s, "Camera_(2)");
     fbxAddCamera(s, two, 60.0, 0.001, 1000.0);
-    animateCamera(s, layer, two, {{0, {45, -22, 95}, {0, 2, 40}}, {15, {30, -26, 92}, {-5, 4, 40}}, {30, {8, -28, 95}, {-5, 6, 40}}});
+    animateCamera(s, layer, two, {{0, {28, -4, 104}, {-4, 0.5f, 40}}, {15, {26, -4, 104}, {-4, 0.5f, 40}}, {30, {12, -6, 102}, {-4, 0.5f, 40}}});
     return s;
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr int kStep = 0;
 constexpr int kLinear = 1;
 constexpr int kSmooth = 2;
+constexpr int kRamp = 3;
 
 // Appends keys in row order; a key at the row of the last one replaces it, so phrases can be
 // written back to back without special cases at their joins.
@@ -182,21 +183,54 @@ void muzzleFlashes(TrackTable& t)
     }
 }
 
-// Part four: word g slides in at bar 64 + 2g, holds two bars, then the noise carries it off.
+// Part four: the eight words one after another, each alone in the picture while it is read.
+// Word g appears a little left of the middle while word g - 1 is being swept off, glides to the
+// middle and holds there alone, unstepped, for more than a bar; then its particles are stepped,
+// so the curl noise starts to fray it, and the wind takes it off to the right, faster and faster,
+// until it has left the picture and its group is switched off. The next word holds from there.
+// The particles alone would take far longer to leave than the part allows (they set off one by
+// one, about one in 255 a step), so the word is carried out as it frays.
+namespace greet {
+constexpr int kFirstIn = kPartRows[3] + 8;  // the first word appears as the part fades in
+constexpr int kHold = 36;                   // rows alone and unstepped (a bar is 32)
+constexpr int kFray = 14;                   // rows stepped before the sweep
+constexpr int kSweep = 24;                  // rows of the sweep out of the picture
+constexpr int kExit = 40;                   // rows from the first step to switching off
+constexpr int kLead = 20;                   // rows a word is shown before the previous one is off
+// The last word is off 8 rows before part five, so the first one holds longer than the rest.
+constexpr int kLastOff = kPartRows[4] - 8;
+constexpr int kFirstOff = kLastOff - 7 * (kHold + kExit);
+// Horizontal offsets in the scene (x of the group placement): where a word appears, where its
+// hold drifts to, where the fraying drift takes it, and where it is out of the picture.
+constexpr float kEnterX = -24.0f;
+constexpr float kHoldDriftX = 4.0f;
+constexpr float kFrayX = 10.0f;
+constexpr float kGoneX = 130.0f;
+}  // namespace greet
+
 void greetings(TrackTable& t)
 {
+    using namespace greet;
     const char* ordinals[8] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
     for (int g = 1; g <= 8; ++g) {
-        int in = barRow(66 + 2 * (g - 1));
-        int away = in + 2 * kRowsPerBar + kRowsPerBar / 2;
+        int off = kFirstOff + (g - 1) * (kHold + kExit);
+        int away = off - kExit;
+        int alone = g == 1 ? kFirstIn : off - kExit - kHold;
+        int in = g == 1 ? kFirstIn : alone - kLead;
         std::string o = ordinals[g - 1];
-        Keys{t["r" + o]}.at(0, 0.0f, kStep).at(in, 1.0f, kStep).at(kPartRows[4], 0.0f, kStep);
-        Keys{t["d" + o]}.at(0, 0.0f, kStep).at(away, 1.0f, kStep).at(kPartRows[4], 0.0f, kStep);
-        // 240 puts a word in the middle; odd words come from the right, even from the left.
+        Keys{t["r" + o]}.at(0, 0.0f, kStep).at(in, 1.0f, kStep).at(off, 0.0f, kStep);
+        Keys{t["d" + o]}.at(0, 0.0f, kStep).at(away, 1.0f, kStep).at(off, 0.0f, kStep);
+        // 240 puts a word in the middle; an odd group's x grows with its track, an even one's
+        // falls, so both are driven to the right.
+        float sign = g % 2 ? 1.0f : -1.0f;
+        auto xPos = [sign](float x) { return 240.0f + sign * x; };
         Keys{t["XPosGroup" + std::to_string(g)]}
-            .at(0, 560.0f, kStep)
-            .at(in, 560.0f, kSmooth)
-            .at(in + kRowsPerBar, 240.0f, kStep);
+            .at(0, xPos(kEnterX), kStep)
+            .at(in, xPos(kEnterX), kSmooth)
+            .at(in + kLead, xPos(0.0f), kLinear)
+            .at(away, xPos(kHoldDriftX), kLinear)
+            .at(away + kFray, xPos(kFrayX), kRamp)
+            .at(away + kFray + kSweep, xPos(kGoneX), kStep);
     }
 }
 
