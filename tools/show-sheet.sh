@@ -31,9 +31,9 @@ if [ "${1:-}" = --inside ]; then
   rm -f log.txt
   ALSOFT_DRIVERS=null ./tarvex > "$out/stdout.txt" 2>&1 &
   pid=$!
-  # The launcher has no title; its window class finds it. (xdotool may report the dialog's
-  # window gone once Enter has closed it.)
-  xdotool search --sync --onlyvisible --class Tarvex windowfocus --sync key Return 2>/dev/null || true
+  # The launcher has no title; its window class finds it. The key goes in a call of its own:
+  # chained to the focus, xdotool would look for the dialog again after Enter had closed it.
+  xdotool search --sync --onlyvisible --class Tarvex windowfocus --sync > /dev/null && xdotool key Return
 
   # Show time 0: the last log write once the log has been quiet for two seconds.
   last="" quiet=0
