@@ -12,6 +12,7 @@
 #include "demo/PartFour.h"
 #include "demo/PartSix.h"
 #include "particles/OpenCLContext.h"
+#include "particles/ParticleKernels.h"
 
 #include <stb_image_write.h>
 #include <turbojpeg.h>
@@ -169,10 +170,11 @@ protected:
         RenderTest::TearDown();
     }
 
-    // Destroys what the test set up on the Demo, as at exit, and builds the object anew. What
-    // start-up makes once per process stays: the full-screen quad and its vertex shader, the OpenCL
-    // context, the shared kernel programs and the overlay program; the file-scope first-frame
-    // flags are set again.
+    // Destroys what the test set up on the Demo, as at exit, and builds the object anew, with the
+    // state beside it as the program starts: no shared kernel program built (the first object
+    // that needs one builds it, and only the first curl noise gets a noise kernel), no overlay
+    // program, the first-frame flags set. What start-up makes once per process stays: the
+    // full-screen quad and its vertex shader, and the OpenCL context.
     static void resetDemo()
     {
         const EngineState kept = demo.engine;
@@ -181,6 +183,13 @@ protected:
         demo.engine.quadVbo = kept.quadVbo;
         demo.engine.postProcessVertexShader = kept.postProcessVertexShader;
         demo.engine.fbxManager = kept.fbxManager;
+        for (ClRef<cl_kernel>* kernel : {&updatePositionsKernel, &clearForcesKernel, &spawnParticlesKernel,
+                                         &applyCurlKernel, &seedStreamsKernel, &emitFromConeKernel})
+            kernel->reset(nullptr);
+        for (ClRef<cl_program>* program :
+             {&updateProgram, &applyCurlProgram, &seedStreamsProgram, &emitFromConeProgram, &affectorsProgram})
+            program->reset(nullptr);
+        overlayShader = Shader();
         partFourFirstFrame = true;
         partSixFirstFrame = true;
     }
