@@ -9,7 +9,8 @@
 // frames before the span on a fixed clock of one step a frame and is not measured.
 //
 // Prints per part: frames, frames per second, mean, median and worst frame time, frames over
-// 100 ms, the floor frame (clear, tone map, swap) measured just before the part, and for parts two
+// 100 ms, the floor frame (clear, tone map, swap) measured just before the part, the CPU time of
+// all threads per frame (less sensitive to the machine's load than the wall times), and for parts two
 // and four the simulated time (steps taken x step, counted from the kernel runs) against the show
 // time that passed, and the time dropped. Run under X from anywhere:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/demo/show_bench [PART ...]
@@ -32,6 +33,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -152,6 +154,15 @@ std::pair<int, int> partRows(int part)
     return rows;
 }
 
+// CPU time of all the process's threads (the driver's and the OpenCL runtime's included), ms: on a
+// shared machine the wall times follow the load, this much less.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
 std::string loadAverage()
 {
     char text[128] = {};
@@ -168,6 +179,7 @@ std::string loadAverage()
 struct FrameRecord {
     double position;  // the clock's reading the frame drew
     double ms;        // from the end of the previous frame (or the start) to the end of this one
+    double cpuMs;     // CPU time of all the process's threads over the same stretch
     int part;         // the renderer that drew it
     long steps;       // steps taken by the frame (from its kernel runs)
     float time;       // the engine's time and accumulated time after the frame
@@ -177,6 +189,7 @@ struct FrameRecord {
 // What a stretch of frames gave.
 struct Measured {
     std::vector<double> frameMs;
+    double cpuMs = 0;       // CPU time of all threads
     int otherParts = 0;     // frames the "Part" track gave to another part
     double showSeconds = 0; // show time that passed (the sum of the deltas)
     float backlogChange = 0;
@@ -190,6 +203,7 @@ Measured summarise(const std::vector<FrameRecord>& frames, size_t first, size_t 
     Measured m;
     for (size_t i = first; i < last; ++i) {
         m.frameMs.push_back(frames[i].ms);
+        m.cpuMs += frames[i].cpuMs;
         m.otherParts += frames[i].part != part;
         m.steps += frames[i].steps;
     }
@@ -211,10 +225,10 @@ void printFrames(const char* name, const char* span, const Measured& m, double f
         over100 += ms > 100.0;
     }
     const double mean = sorted.empty() ? 0.0 : sum / static_cast<double>(sorted.size());
-    std::printf("  %-5s %-13s %6zu %7.1f %8.1f %8.1f %8.1f %5d %8.2f", name, span, sorted.size(),
+    std::printf("  %-5s %-13s %6zu %7.1f %8.1f %8.1f %8.1f %5d %8.2f %8.1f", name, span, sorted.size(),
                 sum > 0.0 ? 1000.0 * static_cast<double>(sorted.size()) / sum : 0.0, mean,
                 sorted.empty() ? 0.0 : sorted[sorted.size() / 2], sorted.empty() ? 0.0 : sorted.back(), over100,
-                floorMs);
+                floorMs, sorted.empty() ? 0.0 : m.cpuMs / static_cast<double>(sorted.size()));
     if (m.otherParts)
         std::printf("  (%d frames of other parts)", m.otherParts);
     std::printf("\n");
@@ -222,8 +236,8 @@ void printFrames(const char* name, const char* span, const Measured& m, double f
 
 void printHeader()
 {
-    std::printf("  %-5s %-13s %6s %7s %8s %8s %8s %5s %8s\n", "part", "span (s)", "frames", "fps", "mean ms",
-                "median", "worst", ">100", "floor ms");
+    std::printf("  %-5s %-13s %6s %7s %8s %8s %8s %5s %8s %8s\n", "part", "span (s)", "frames", "fps", "mean ms",
+                "median", "worst", ">100", "floor ms", "cpu ms");
 }
 
 void printSteps(int part, const Measured& m)
@@ -276,10 +290,14 @@ std::vector<FrameRecord> play(int part, double from, double to)
     long runsBefore = 0;
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
+    double lastCpu = processCpuMs();
     for (double position = from; position < to;) {
-        FrameRecord frame{position, 0.0, showFrame(position), 0, 0.0f, 0.0f};
+        FrameRecord frame{position, 0.0, 0.0, showFrame(position), 0, 0.0f, 0.0f};
         const Clock::time_point now = Clock::now();
+        const double cpu = processCpuMs();
         frame.ms = std::chrono::duration<double, std::milli>(now - last).count();
+        frame.cpuMs = cpu - lastCpu;
+        lastCpu = cpu;
         frame.time = demo.engine.time;
         frame.accumulated = demo.engine.accumulatedTime;
         if (counter.kernel) {
