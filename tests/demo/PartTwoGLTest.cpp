@@ -1,11 +1,13 @@
 // Part two on the generated show content: the set-up's sprite generator and city, and frames of
-// the renderer with the missile steps, the ink edges and the trail sprites.
+// the renderer with the missile steps, the ink edges and the trail sprites; the emission of each
+// step at its own moment and only after part time 17, and the rockets shown only after 40 s.
 
 #include "DemoTestSupport.h"
 
 #include "demo/PartTwo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 using namespace demotest;
@@ -31,6 +33,22 @@ std::vector<uint8_t> screenBytes()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
     return bytes;
+}
+
+// Pixels whose colour differs by more than a little between two screens.
+int differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int differing = 0;
+    for (size_t n = 0; n < a.size(); n += 4)
+        differing += std::abs(a[n] - b[n]) + std::abs(a[n + 1] - b[n + 1]) + std::abs(a[n + 2] - b[n + 2]) > 30;
+    return differing;
+}
+
+// Sets a track to one value everywhere.
+void setTrack(SyncTrack* track, float value)
+{
+    track->keys = {SyncKey{0, value, 0}};
+    track->keyCount = 1;
 }
 
 GLuint colourTexture(const FrameBuffer& fbo, int index)
@@ -185,4 +203,61 @@ TEST_F(PartTwoTest, CurCamPicksTheCameraTruncatedAndClampedAndCameraOneIsReset)
     const Mat4 others = perspective(1.0471967f, 1280.0f / 720.0f, 0.2f, 400.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(demo.partTwoCameras[1].projectionMatrix.m[i], others.m[i]) << "element " << i;
+}
+
+
+TEST_F(PartTwoTest, EachStepEmitsAtItsOwnMomentAndOnlyAfterPartTimeSeventeen)
+{
+    // The first rocket's trail launched at rest, straight from the rocket.
+    ConeEmitter& emitter = demo.missileEmitters[0];
+    setTrack(emitter.speedTrack, 0.0f);
+    setTrack(emitter.jitterTrack, 0.0f);
+
+    // Part time exactly 17: a step is taken but nothing is emitted.
+    renderAt(41.0f, 0.01f);
+    EXPECT_LT(demo.engine.accumulatedTime, 0.00625f);
+    EXPECT_EQ(emitter.cursor, 0);
+
+    // Part time 20 with 0.01 s gathered: one step, standing for the moment 19.99.
+    const float t = 20.0f;
+    const float moment = t - 0.01f;
+    renderAt(24.0f + t, 0.01f);
+    ASSERT_EQ(emitter.cursor, 20);
+    const AnimCurveSet& curves = demo.rocketMeshes[0].instances[0];
+    const Vec3 then{curves[kTX].evaluate(moment), curves[kTY].evaluate(moment), curves[kTZ].evaluate(moment)};
+    const Vec3 now{curves[kTX].evaluate(t), curves[kTY].evaluate(t), curves[kTZ].evaluate(t)};
+    ASSERT_GT(std::abs(then.y - now.y), 0.02f) << "the rocket climbs within the step";
+    std::vector<Vec4> batch(20);
+    glBindBuffer(GL_ARRAY_BUFFER, demo.missileSystem.buffers[0].vbo);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(batch.size() * sizeof(Vec4)), batch.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (const Vec4& p : batch) {
+        EXPECT_NEAR(p.x, then.x, 2e-3f);
+        EXPECT_NEAR(p.y, then.y, 2e-3f);
+        EXPECT_NEAR(p.z, then.z, 2e-3f);
+    }
+}
+
+TEST_F(PartTwoTest, RocketsAreShownOnlyAfterFortySeconds)
+{
+    // A camera that has the first rocket in view at that time.
+    int camera = -1;
+    for (int c = 0; c < 9 && camera < 0; ++c) {
+        const Mat4 pv = mulMat4(demo.partTwoCameras[c].projection(), demo.partTwoCameras[c].update(16.0f));
+        const Mat4 m = demo.rocketMeshes[0].modelMatrix(16.0f, false, true);
+        const Vec4 clip = mulMat4Vec4(pv, Vec4{m.m[12], m.m[13], m.m[14], 1.0f});
+        if (clip.w > 0.0f && std::abs(clip.x) < 0.9f * clip.w && std::abs(clip.y) < 0.9f * clip.w)
+            camera = c;
+    }
+    ASSERT_GE(camera, 0) << "no camera sees the first rocket at 40 s";
+    setTrack(demo.curCamTrack, static_cast<float>(camera));
+
+    // At exactly 40 s the rockets are hidden; the frame repeats exactly. A moment later they are
+    // drawn, with their ink.
+    renderAt(40.0f, 0.0f);
+    const std::vector<uint8_t> hidden = screenBytes();
+    renderAt(40.0f, 0.0f);
+    EXPECT_EQ(differingPixels(hidden, screenBytes()), 0);
+    renderAt(std::nextafter(40.0f, 41.0f), 0.0f);
+    EXPECT_GT(differingPixels(hidden, screenBytes()), 100) << "camera " << camera;
 }
