@@ -259,3 +259,52 @@ TEST_F(PartSixTest, BacklogAboveTwoSecondsIsDroppedAndStrandEndsArePinnedAtTheSt
         EXPECT_EQ(first.w, 0.99609375f);
     }
 }
+
+// The generated finale as the show grades it: the generated tracks, exposure, mask and look-up
+// strip. From every shot but the close one under the ring, little of the picture is near white
+// (the ring, its glow and the lit windows), and the night is not simply black.
+TEST_F(PartSixTest, TheGeneratedFinaleReadsAsNight)
+{
+    const fs::path run = std::getenv("TARVEX_RUN_DIR");
+    fs::copy(run / "sync", "sync", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    ensureDemoOclContext();
+    writeSharedTextures();
+    for (const char* file : {"color_lut_one.png", "overlays/mask0.jpg", "overlays/mask0_alpha.png",
+                             "overlays/mask1.jpg", "overlays/mask1_alpha.png"})
+        fs::copy_file(run / "textures" / file, fs::path("textures") / file, fs::copy_options::overwrite_existing);
+    demo.initSharedResources();
+    demo.initPartSix();
+
+    // Show seconds: two in each four-bar shot of cameras 1 to 4, and in the pull-back of camera 6.
+    const float times[] = {146.0f, 148.5f, 151.0f, 154.0f, 157.0f, 160.0f, 163.0f, 166.0f, 175.0f, 178.0f,
+                           181.0f, 184.0f, 187.0f, 190.0f, 193.0f, 196.0f, 200.0f, 205.0f};
+    float sumBright = 0.0f, sumMean = 0.0f;
+    std::vector<unsigned char> rgb(1280 * 720 * 3);
+    for (float time : times) {
+        const double row = time * 64.0 / 3.0;
+        demo.toneMappingParams.members[4].value[0] = demo.exposureTrack->valueAt(row);
+        demo.toneMappingParams.upload();
+        renderAt(time - 144.0f, row, 0.0f);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 1280, 720, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        // Luminance as image tools give it on the display values (Rec. 709 weights), 0..255.
+        int bright = 0;
+        double sum = 0.0;
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            const double l = 0.2126 * rgb[i] + 0.7152 * rgb[i + 1] + 0.0722 * rgb[i + 2];
+            sum += l;
+            bright += l >= 160.0 ? 1 : 0;
+        }
+        const float share = 100.0f * static_cast<float>(bright) / (1280.0f * 720.0f);
+        const float mean = static_cast<float>(sum / (1280.0 * 720.0));
+        EXPECT_LT(share, 15.0f) << "per cent near white at " << time << " s";
+        EXPECT_GT(mean, 12.0f) << "mean luminance at " << time << " s";
+        sumBright += share;
+        sumMean += mean;
+    }
+    const float count = static_cast<float>(std::size(times));
+    EXPECT_LT(sumBright / count, 8.0f);
+    EXPECT_LT(sumMean / count, 60.0f);
+}
