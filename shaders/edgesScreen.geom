@@ -29,6 +29,7 @@ uniform float distanceFromCamera;
 uniform float angleShading;
 
 in vec3 viewCorner[];
+in vec3 toEye[];
 
 noperspective out vec2 stroke;       // x: 0..1 along the quad, y: -1..1 across it
 noperspective out vec2 centreNdc;    // the point of the edge's centre line this fragment belongs to
@@ -65,10 +66,10 @@ bool before(vec3 a, vec3 b)
     return a.z < b.z;
 }
 
-void emitEdge(vec3 a, vec3 b, vec3 inside, float opacity, bool silhouette)
+// ca, cb and ci are the clip positions of the edge's ends and of the triangle's third corner, as
+// the vertex stage made them.
+void emitEdge(vec4 ca, vec4 cb, vec4 ci, float opacity, bool silhouette)
 {
-    vec4 ca = pMat * vec4(a, 1.0);
-    vec4 cb = pMat * vec4(b, 1.0);
     if (ca.w < kNearW && cb.w < kNearW)
         return;
     // Clip against the plane just in front of the eye so a line crossing it keeps its visible part.
@@ -96,7 +97,6 @@ void emitEdge(vec3 a, vec3 b, vec3 inside, float opacity, bool silhouette)
     float overhang = 2.0 * max(edgeOverhang, 0.0);
     vec2 shift = vec2(0.0);
     if (silhouette) {
-        vec4 ci = pMat * vec4(inside, 1.0);
         vec2 si = (ci.xy / max(ci.w, kNearW)) * toScreen;
         float side = dot(si - sa, across) > 0.0 ? -1.0 : 1.0;
         shift = across * side * halfWidth * 0.5;
@@ -130,6 +130,8 @@ void emitEdge(vec3 a, vec3 b, vec3 inside, float opacity, bool silhouette)
 void main()
 {
     vec3 corner[3] = vec3[3](viewCorner[0], viewCorner[2], viewCorner[4]);
+    vec4 clip[3] = vec4[3](gl_in[0].gl_Position, gl_in[2].gl_Position, gl_in[4].gl_Position);
+    vec3 eye[3] = vec3[3](toEye[0], toEye[2], toEye[4]);
     vec3 far[3] = vec3[3](viewCorner[1], viewCorner[3], viewCorner[5]);
     vec3 n = faceNormal(corner[0], corner[1], corner[2]);
     if (n == vec3(0.0))
@@ -157,9 +159,9 @@ void main()
         if (!draw)
             continue;
 
-        float headOn = abs(dot(n, normalize(-a)));
+        float headOn = abs(dot(n, eye[i]));
         float opacity = 1.0 - clamp(angleShading, 0.0, 1.0) * headOn;
         opacity *= 1.0 - 0.65 * smoothstep(120.0, 420.0, max(distanceFromCamera, 0.0));
-        emitEdge(a, b, other, opacity, silhouette || border);
+        emitEdge(clip[i], clip[(i + 1) % 3], clip[(i + 2) % 3], opacity, silhouette || border);
     }
 }

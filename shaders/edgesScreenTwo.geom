@@ -64,10 +64,9 @@ bool before(vec3 a, vec3 b)
     return a.z < b.z;
 }
 
-void emitEdge(vec3 a, vec3 b, float opacity)
+// ca and cb are the clip positions of the edge's ends, as the vertex stage made them.
+void emitEdge(vec4 ca, vec4 cb, float opacity)
 {
-    vec4 ca = pMat * vec4(a, 1.0);
-    vec4 cb = pMat * vec4(b, 1.0);
     if (ca.w < kNearW && cb.w < kNearW)
         return;
     // Clip against the plane just in front of the eye so a line crossing it keeps its visible part.
@@ -124,6 +123,7 @@ void emitEdge(vec3 a, vec3 b, float opacity)
 void main()
 {
     vec3 corner[3] = vec3[3](viewCorner[0], viewCorner[2], viewCorner[4]);
+    vec4 clip[3] = vec4[3](gl_in[0].gl_Position, gl_in[2].gl_Position, gl_in[4].gl_Position);
     vec3 far[3] = vec3[3](viewCorner[1], viewCorner[3], viewCorner[5]);
     vec3 n = faceNormal(corner[0], corner[1], corner[2]);
     if (n == vec3(0.0))
@@ -151,6 +151,6 @@ void main()
         if (!draw)
             continue;
 
-        emitEdge(a, b, 1.0);
+        emitEdge(clip[i], clip[(i + 1) % 3], 1.0);
     }
 }

@@ -1,7 +1,8 @@
 #version 150
 #extension GL_ARB_explicit_attrib_location : require
-// Ink lines of the greetings' stage, drawn from triangles with adjacency: this stage only takes the
-// corners to view space; the geometry stage finds the edges and builds the line quads.
+// Ink lines of the greetings' stage, drawn from triangles with adjacency: this stage takes the
+// corners to view and clip space (the geometry stage reads both); the geometry stage finds the
+// edges and builds the line quads.
 
 //<attributes>
 layout(location = 0) in vec3 inPos;
