@@ -126,6 +126,13 @@ TEST_F(PartTwoTest, SetUpBuildsTheCityAndAHardSpriteMask)
     EXPECT_LT(masked, 4096);
     EXPECT_EQ(mask[4 * (32 * 64 + 32) + 3], 255);
     EXPECT_EQ(mask[3], 0);
+    // The smoke sprites draw only the middle three quarters of the image (texels 8 to 55 across and
+    // down): the whole mask must lie there.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (mask[4 * static_cast<size_t>(y * 64 + x) + 3] != 0) {
+                ASSERT_TRUE(x >= 8 && x < 56 && y >= 8 && y < 56) << "mask texel " << x << ", " << y;
+            }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
