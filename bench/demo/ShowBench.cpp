@@ -63,8 +63,10 @@ constexpr Span kSpans[] = {
     // Trails from 41 s; a particle lives 2 to 4 s, so four seconds lay down whole trails.
     {2, 62.0, 68.0, 58.0, 0.00625, "five full trails, cameras 7 and 8"},
     {3, 84.0, 90.0, 83.5, kThirtieth, "muzzle flashes on every second beat"},
-    // The words step from 101.25 s, one more every 3 s, all eight from 122.25 s.
-    {4, 119.5, 125.5, 101.0, kSixtieth, "the most words stepping and drawn"},
+    // One word at a time: a word shows for 4.5 s and steps for its last 1.9 s while the next one
+    // comes in; the span holds the last two hand-overs. The pre-roll from the first step of the
+    // part also covers the earlier content, where every word stepped and drew to the end.
+    {4, 119.5, 125.5, 100.5, kSixtieth, "the last words: two drawn while one is stepped and swept off"},
     {5, 132.0, 138.0, 131.5, kThirtieth, "the picture, fully shown"},
     {6, 157.0, 165.0, 154.0, kSixtieth, "the two slowest shots of the survey (cameras 2 and 3)"},
 };
