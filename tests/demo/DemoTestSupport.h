@@ -151,7 +151,7 @@ protected:
         e.currentFrameBuffer = nullptr;
         e.nextUniformBlockBinding = 0;
         e.row = 0.0;
-        e.syncDevice = new SyncDevice("sync/sync");  // as in the program, never freed
+        e.syncDevice = new SyncDevice("sync/sync");  // freed when the Demo is reset after the test
         static bool quadMade = false;
         if (!quadMade) {
             demo.createPostProcessQuad();
@@ -183,6 +183,7 @@ protected:
         demo.engine.quadVbo = kept.quadVbo;
         demo.engine.postProcessVertexShader = kept.postProcessVertexShader;
         demo.engine.fbxManager = kept.fbxManager;
+        delete kept.syncDevice;  // the test's own, with the tracks the Demo pointed into
         for (ClRef<cl_kernel>* kernel : {&updatePositionsKernel, &clearForcesKernel, &spawnParticlesKernel,
                                          &applyCurlKernel, &seedStreamsKernel, &emitFromConeKernel})
             kernel->reset(nullptr);
