@@ -42,8 +42,7 @@ __kernel void SetLifeRandomizedLimiter(__global float4* positions, __global floa
                                        int segmentEnd, int segmentSize)
 {
     AFFECTOR_INDEX()
-    float4 before = data[i];
-    float4 d = before;
+    float4 d = data[i];
     if (d.y <= 0.0f) {
         d.z += value;
         if (hash01((uint)i, as_uint(d.z)) < a.y) {
@@ -53,10 +52,7 @@ __kernel void SetLifeRandomizedLimiter(__global float4* positions, __global floa
         }
     }
     d.x = min(d.x, b.x);
-    // Moving and dead particles mostly come out as they went in: leaving their record unwritten
-    // spares the memory traffic.
-    if (any(d != before))
-        data[i] = d;
+    data[i] = d;
 }
 
 // Brightness from life: full while more than a.x seconds are left, fading to 0 at death.
