@@ -1,8 +1,8 @@
 #version 150
 #extension GL_ARB_explicit_attrib_location : require
 // The strands' own sprite program: points of (x, y, z, w) in view space, w fading the sprite.
-// The show draws its strands with spriteTwo; this program only has to build. A point with w 0
-// (fully transparent) or at or behind the eye is put outside the clip volume.
+// The show draws its strands with spriteTwo; this program only has to build. A point with w of
+// 0 or less (fully transparent) or at or behind the eye is put outside the clip volume.
 
 //<attributes>
 layout(location = 0) in vec4 inPoint;
