@@ -35,8 +35,12 @@ __kernel void LinearForce(__global float4* positions, __global float4* velocitie
 }
 
 // Sets resting particles moving at random and gives them a short life.
-// Each run a resting particle ages by `value` and starts moving with chance a.y; its life is then
-// cut to a.x + a.w * r seconds (r uniform in [0, 1), its own). No life exceeds b.x.
+// Each run a resting particle ages by `value` and starts moving with a chance that grows with the
+// runs it has rested: a.y on its first run, n * a.y on its n-th (n counted as its age over `value`).
+// So a group that starts resting all at once frays quickly and wholly: with a.y = 1/255 half of it
+// is moving after about 19 runs, all but a few in a million after 80, and none rests past
+// 255. A moving particle's life is then cut to a.x + a.w * r seconds (r uniform in [0, 1), its
+// own). No life exceeds b.x.
 __kernel void SetLifeRandomizedLimiter(__global float4* positions, __global float4* velocities, __global float4* data,
                                        __global float4* forces, float value, float4 a, float4 b, int rangeEnd,
                                        int segmentEnd, int segmentSize)
@@ -45,7 +49,8 @@ __kernel void SetLifeRandomizedLimiter(__global float4* positions, __global floa
     float4 d = data[i];
     if (d.y <= 0.0f) {
         d.z += value;
-        if (hash01((uint)i, as_uint(d.z)) < a.y) {
+        float runs = value > 0.0f ? round(d.z / value) : 1.0f;
+        if (hash01((uint)i, as_uint(d.z)) < a.y * runs) {
             d.y = 1.0f;
             d.x = min(d.x, a.x + a.w * hash01((uint)i, 0x68E31DA4u));
             d.w = d.x;

@@ -4,10 +4,18 @@
 // so F = (dC/dy - dB/dz, dA/dz - dC/dx, dB/dx - dA/dy). N is the bilinear interpolation of the
 // image's corner values (see simplexNoise.cl) and its derivatives are those of that interpolation,
 // so F is divergence free. The image tiles every 8 units of particle space.
+// The force added is FIELD_STRENGTH * (F + WIND), weighted per axis: WIND is the curl of the
+// potential's linear part, a steady flow toward +x that is as divergence free as F, so whatever
+// the eddies fray is blown downwind rather than stirred on the spot. With part four's weight
+// (0.05, 0.05, 0.015) a particle set moving from rest gains 12 units/s^2 downwind, with eddies
+// of about half that: in under two seconds nearly all of a word is 5.5 units downwind.
 // The three planes are worked on side by side in the lanes of float4 values (x: A, y: B, z: C), so
 // each particle costs three texel reads and a few vector operations.
 
 #define TEXELS_PER_UNIT 32.0f
+
+#define FIELD_STRENGTH 40.0f
+#define WIND ((float4)(6.0f, 0.0f, 0.0f, 0.0f))
 
 #define IMAGE_MASK 255  // the image is 256 x 256: texel coordinates wrap by masking
 
@@ -44,7 +52,7 @@ __kernel void ApplyCurl(__global float4* positions, __global float4* forces, __r
     // (dN/du, dN/dv) of each plane per unit of particle space; the image holds N / 2 + 1 / 2.
     float4 du = mix(c10 - c00, c11 - c01, fv) * (2.0f * TEXELS_PER_UNIT);
     float4 dv = mix(c01 - c00, c11 - c10, fu) * (2.0f * TEXELS_PER_UNIT);
-    float4 curl = dv.zxyw - du.yzxw;
+    float4 curl = dv.zxyw - du.yzxw + WIND;
     float4 f = forces[i];
-    forces[i] = (float4)(f.xyz + curl.xyz * weight.xyz, f.w);
+    forces[i] = (float4)(f.xyz + curl.xyz * (FIELD_STRENGTH * weight.xyz), f.w);
 }

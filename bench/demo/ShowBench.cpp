@@ -66,7 +66,7 @@ constexpr Span kSpans[] = {
     // One word at a time: a word shows for 4.5 s and steps for its last 1.9 s while the next one
     // comes in; the span holds the last two hand-overs. The pre-roll from the first step of the
     // part also covers the earlier content, where every word stepped and drew to the end.
-    {4, 119.5, 125.5, 100.5, kSixtieth, "the last words: two drawn while one is stepped and swept off"},
+    {4, 119.5, 125.5, 100.5, kSixtieth, "the last words: two drawn while one is stepped and blown off"},
     {5, 132.0, 138.0, 131.5, kThirtieth, "the picture, fully shown"},
     {6, 157.0, 165.0, 154.0, kSixtieth, "the two slowest shots of the survey (cameras 2 and 3)"},
 };

@@ -136,18 +136,20 @@ TEST_F(CurlNoiseTest, ForceIsWeightedPerAxisAndDivergenceFree)
     EXPECT_LT(traceSum / jacobianSum, 0.02) << traceSum / jacobianSum << ": mean |div F| against the mean size of F's derivatives";
 
     for (size_t i = 0; i < 50; ++i) {
-        EXPECT_NEAR(weighted[i].x, 0.05f * unit[i].x, 1e-5f);
-        EXPECT_NEAR(weighted[i].y, 0.05f * unit[i].y, 1e-5f);
-        EXPECT_NEAR(weighted[i].z, 0.015f * unit[i].z, 1e-5f);
+        EXPECT_NEAR(weighted[i].x, 0.05f * unit[i].x, 1e-5f * std::max(1.0f, std::abs(unit[i].x)));
+        EXPECT_NEAR(weighted[i].y, 0.05f * unit[i].y, 1e-5f * std::max(1.0f, std::abs(unit[i].y)));
+        EXPECT_NEAR(weighted[i].z, 0.015f * unit[i].z, 1e-5f * std::max(1.0f, std::abs(unit[i].z)));
     }
 }
 
 // ApplyCurl against the field its source describes, evaluated here from the image it reads:
 // F = (dC/dy - dB/dz, dA/dz - dC/dx, dB/dx - dA/dy) with A = N(y, z), B = N(z + 97, x + 41) and
 // C = N(x + 183, y + 129) in texels (32 per unit), N bilinear in its cell, the image holding N / 2 + 1 / 2.
+// The force is that curl plus a steady wind of 6 along +x, times a strength of 40 and the weight.
 // Positions on both sides of zero, on cell edges and far out, where the texels wrap.
 TEST_F(CurlNoiseTest, ForceIsTheCurlOfTheImagesBilinearPotential)
 {
+    constexpr double kStrength = 40.0, kWind = 6.0;
     std::vector<unsigned char> texels(256 * 256 * 4);
     const size_t origin[3] = {0, 0, 0};
     const size_t region[3] = {256, 256, 1};
@@ -185,16 +187,62 @@ TEST_F(CurlNoiseTest, ForceIsTheCurlOfTheImagesBilinearPotential)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const double x = double(cases[i].x) * 32.0, y = double(cases[i].y) * 32.0, z = double(cases[i].z) * 32.0;
         const auto a = gradient(y, z), b = gradient(z + 97.0, x + 41.0), c = gradient(x + 183.0, y + 129.0);
-        const double expected[3] = {0.5 + 0.5 * (c[1] - b[0]), -1.0 + 1.0 * (a[1] - c[0]), 2.0 - 0.5 * (b[1] - a[0])};
+        const double expected[3] = {0.5 + 0.5 * kStrength * (c[1] - b[0] + kWind), -1.0 + 1.0 * kStrength * (a[1] - c[0]),
+                                    2.0 - 0.5 * kStrength * (b[1] - a[0])};
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR((&forces[i].x)[k], expected[k], 1e-3 + 1e-4 * std::abs(expected[k])) << "case " << i << " axis " << k;
         EXPECT_EQ(forces[i].w, 7.0f);
     }
 }
 
-// Part four's step on a group resting on its spawn points: the limiter sets particles moving at
-// random with a short life, curl noise carries the moving ones away, and they fade as life runs out.
-TEST_F(CurlNoiseTest, PartFourStepSetsRestingParticlesMovingOneByOneAndFadesThem)
+// The limiter on a group that rests all at once: each run a resting particle starts moving with
+// chance a.y times the runs it has rested (its age over the run's value), so the share still
+// resting after n runs is the product of (1 - k a.y) for k = 1..n; whatever value a run ages by.
+TEST_F(CurlNoiseTest, LimiterReleasesWithAChanceThatGrowsWithTheRunsRested)
+{
+    ClRef<cl_kernel> limiter;
+    createAffectorKernel("SetLifeRandomizedLimiter", limiter);
+    constexpr int kCount = 163840;
+    system.addBuffer("Rest", kCount);
+    ParticleBuffer& buffer = system.buffers[0];
+    const std::vector<Vec4> zero(kCount, Vec4{0, 0, 0, 0}), resting(kCount, Vec4{120, 0, 0, 0});
+    buffer.addSegment(kCount, zero.data(), zero.data(), resting.data());
+    struct Case {
+        float chance, value;
+        int runs;
+    };
+    const Case cases[] = {
+        {1.0f / 255.0f, 1.0f / 60.0f, 1}, {1.0f / 255.0f, 1.0f / 60.0f, 19}, {1.0f / 255.0f, 0.05f, 40},
+        {1.0f / 255.0f, 1.0f / 60.0f, 80}, {0.0f, 1.0f / 60.0f, 200},     {0.02f, 0.1f, 10},
+    };
+    for (const Case& c : cases) {
+        clEnqueueWriteBuffer(oclContext.queue.get(), buffer.data.get(), CL_TRUE, 0, kCount * sizeof(Vec4),
+                             resting.data(), 0, nullptr, nullptr);
+        for (int run = 0; run < c.runs; ++run)
+            system.runAffector(limiter, 0, c.value, Vec4{6, c.chance, 0, 2}, Vec4{999, 0, 0, 0});
+        clFinish(oclContext.queue.get());
+        std::vector<Vec4> after(kCount);
+        clEnqueueReadBuffer(oclContext.queue.get(), buffer.data.get(), CL_TRUE, 0, kCount * sizeof(Vec4), after.data(),
+                            0, nullptr, nullptr);
+        int stillResting = 0;
+        for (const Vec4& d : after)
+            stillResting += d.y == 0.0f;
+        double expected = 1.0;
+        for (int k = 1; k <= c.runs; ++k)
+            expected *= std::max(0.0, 1.0 - k * double(c.chance));
+        const double share = double(stillResting) / kCount;
+        EXPECT_NEAR(share, expected, 0.01 + 0.03 * expected)
+            << "chance " << c.chance << ", value " << c.value << ", " << c.runs << " runs";
+        if (expected < 1e-5) {
+            EXPECT_LE(stillResting, 10) << c.runs << " runs";
+        }
+    }
+}
+
+// Part four's step on a word-sized group resting on its spawn points: the limiter sets it moving
+// within a fraction of a second, the curl noise frays it and blows it downwind (+x) out of a
+// picture within two seconds, and the particles fade as life runs out.
+TEST_F(CurlNoiseTest, PartFourStepFraysARestingGroupAndBlowsItDownwind)
 {
     ClRef<cl_kernel> limiter, colourFromLife;
     createAffectorKernel("SetLifeRandomizedLimiter", limiter);
@@ -202,57 +250,72 @@ TEST_F(CurlNoiseTest, PartFourStepSetsRestingParticlesMovingOneByOneAndFadesThem
     constexpr int kCount = 4096;
     system.addBuffer("Greet", kCount);
     ParticleBuffer& buffer = system.buffers[0];
+    // A block 3.2 wide and 0.4 high round the origin, as a word lies in its own coordinates.
     std::vector<Vec4> start(kCount), velocities(kCount, Vec4{0, 0, 0, 0}), data(kCount, Vec4{120, 0, 0, 0});
     for (int i = 0; i < kCount; ++i)
-        start[static_cast<size_t>(i)] = Vec4{float(i % 64) * 0.05f, float(i / 64) * 0.05f, 0.0f, 0.0f};
+        start[static_cast<size_t>(i)] = Vec4{float(i % 256) * 0.0125f - 1.6f, float(i / 256) * 0.025f - 0.2f, 0.0f, 0.0f};
     buffer.addSegment(kCount, start.data(), velocities.data(), data.data());
     system.runAffector(colourFromLife, 0, 0.0f, Vec4{120, 0, 0, 0}, Vec4{0, 0, 0, 0});
 
-    constexpr int kSteps = 120;
     const float dt = 1.0f / 60.0f;
-    for (int step = 0; step < kSteps; ++step) {
-        noise.update(dt);
-        system.clearForces(0);
-        system.runAffector(limiter, 0, dt, Vec4{6, 0.003921568f, 0, 2}, Vec4{999, 0, 0, 0});
-        system.applyCurl(0, noise, 0.05f, 1.0f, 1.0f, 0.3f);
-        system.updatePositions(0, dt, Vec4{999, 0, 0, 0});
-        system.runAffector(colourFromLife, 0, dt, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0});
-    }
-    clFinish(oclContext.queue.get());
+    auto steps = [&](int n) {
+        for (int step = 0; step < n; ++step) {
+            noise.update(dt);
+            system.clearForces(0);
+            system.runAffector(limiter, 0, dt, Vec4{6, 0.003921568f, 0, 2}, Vec4{999, 0, 0, 0});
+            system.applyCurl(0, noise, 0.05f, 1.0f, 1.0f, 0.3f);
+            system.updatePositions(0, dt, Vec4{999, 0, 0, 0});
+            system.runAffector(colourFromLife, 0, dt, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0});
+        }
+        clFinish(oclContext.queue.get());
+    };
+    auto read = [&](std::vector<Vec4>& positions, std::vector<Vec4>& records) {
+        glFinish();
+        positions.resize(kCount);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+        glGetBufferSubData(GL_ARRAY_BUFFER, 0, kCount * 16, positions.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        records.resize(kCount);
+        clEnqueueReadBuffer(oclContext.queue.get(), buffer.data.get(), CL_TRUE, 0, kCount * 16, records.data(), 0,
+                            nullptr, nullptr);
+    };
 
-    glFinish();
-    std::vector<Vec4> positions(kCount);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, kCount * 16, positions.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    std::vector<Vec4> after(kCount);
-    clEnqueueReadBuffer(oclContext.queue.get(), buffer.data.get(), CL_TRUE, 0, kCount * 16, after.data(), 0, nullptr,
-                        nullptr);
-
-    int moving = 0, moved = 0, faded = 0;
+    // A third of a second in: about half is moving, and what rests has not moved.
+    steps(20);
+    std::vector<Vec4> positions, records;
+    read(positions, records);
+    int moving = 0;
     for (int i = 0; i < kCount; ++i) {
-        const Vec4& d = after[static_cast<size_t>(i)];
+        const Vec4& d = records[static_cast<size_t>(i)];
         const Vec4& p = positions[static_cast<size_t>(i)];
         const Vec4& s0 = start[static_cast<size_t>(i)];
-        const bool displaced = p.x != s0.x || p.y != s0.y || p.z != s0.z;
         if (d.y == 0.0f) {
             EXPECT_EQ(d.x, 120.0f);
-            EXPECT_FALSE(displaced);
+            EXPECT_TRUE(p.x == s0.x && p.y == s0.y && p.z == s0.z) << "particle " << i;
             EXPECT_EQ(p.w, 1.0f);
             continue;
         }
         ++moving;
-        moved += displaced;
         EXPECT_GE(d.w, 6.0f);
         EXPECT_LE(d.w, 8.0f);
         EXPECT_LT(d.x, d.w);
+    }
+    EXPECT_GT(moving, kCount * 4 / 10);
+    EXPECT_LT(moving, kCount * 8 / 10);
+
+    // 110 steps in (39 rows of the show's timeline): every particle moving, all but one in a
+    // hundred carried at least 5.5 units downwind, and the first to move fading.
+    steps(90);
+    read(positions, records);
+    int carried = 0, faded = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const Vec4& d = records[static_cast<size_t>(i)];
+        const Vec4& p = positions[static_cast<size_t>(i)];
+        EXPECT_EQ(d.y, 1.0f) << "particle " << i << " still rests";
         EXPECT_FLOAT_EQ(p.w, std::min(1.0f, std::max(d.x, 0.0f) / 5.0f));
+        carried += p.x - start[static_cast<size_t>(i)].x >= 5.5f;
         faded += p.w < 1.0f;
     }
-    // Each run wakes a resting particle with chance 1/255: after 120 runs about 37.5 %.
-    const double share = double(moving) / kCount;
-    EXPECT_NEAR(share, 1.0 - std::pow(1.0 - 1.0 / 255.0, kSteps), 0.04);
-    EXPECT_GT(moved, moving * 9 / 10);
+    EXPECT_GT(carried, kCount * 99 / 100);
     EXPECT_GT(faded, 0) << "the first to move have less than 5 s left and fade";
-    EXPECT_LT(faded, moving);
 }

@@ -2,7 +2,11 @@
 // written scene: each word alone and unstepped in the picture for at least a bar, never more than
 // two words drawn, every group off before part five; placed by the part's own group placement and
 // seen through the camera "curCam" picks, a word is wholly in the picture from the row it appears
-// until its particles are stepped, and wholly out of it by the row it is switched off.
+// until its particles are stepped, and it is switched off only once the curl noise has blown its
+// particles out of the picture: stepped for as long as the noise needs to carry all but one in a
+// hundred of a resting word's particles 5.5 units downwind (tests/particles/CurlNoiseTest.cpp),
+// and so far downwind by the last drawn row that the word moved on by that much lies beyond the
+// picture's right edge.
 
 #include "core/timeline/SyncDevice.h"
 #include "demo/Greetings.h"
@@ -26,6 +30,10 @@ constexpr double kRowStep = 0.25;
 // The picture between the mask's letterbox bars (56 of 720 lines each), with a margin.
 constexpr float kInsideX = 0.95f;
 constexpr float kInsideY = 0.8f;
+// What the curl noise does to a word that starts resting: 110 steps of 1/60 s (in rows) carry
+// its particles at least this far toward +x in its own coordinates.
+constexpr double kCarriedRows = 110.0 / 60.0 * kRowsPerSecond;
+constexpr float kCarried = 5.5f;
 const char* const kOrdinals[8] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
 
 std::string runDir()
@@ -128,7 +136,7 @@ TEST(ShowGreetings, EachWordHoldsAloneForABarAndEveryGroupIsOffBeforePartFive)
             EXPECT_FALSE(tracks.drawn(g, row) || tracks.stepped(g, row)) << "word " << g + 1 << " at row " << row;
 }
 
-TEST(ShowGreetings, AWordIsWhollyInThePictureUntilSteppedAndOutOfItWhenSwitchedOff)
+TEST(ShowGreetings, AWordIsWhollyInThePictureUntilSteppedAndBlownOutOfItWhenSwitchedOff)
 {
     GreetingTracks tracks;
     static FbxIOSettings settings{"IOSRoot"};
@@ -154,7 +162,11 @@ TEST(ShowGreetings, AWordIsWhollyInThePictureUntilSteppedAndOutOfItWhenSwitchedO
     }
 
     int checkedIn = 0, checkedOut = 0;
+    double firstStepped[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     for (double row = kPartFour; row < kPartFive; row += kRowStep) {
+        for (int g = 0; g < 8; ++g)
+            if (firstStepped[g] < 0.0 && tracks.drawn(g, row) && tracks.stepped(g, row))
+                firstStepped[g] = row;
         const float t = static_cast<float>(row / kRowsPerSecond - 96.0);
         const Mat4 view = cameras[greetCameraIndex(tracks.camera->valueAt(row))].update(t);
         for (int g = 0; g < 8; ++g) {
@@ -165,12 +177,18 @@ TEST(ShowGreetings, AWordIsWhollyInThePictureUntilSteppedAndOutOfItWhenSwitchedO
             const Mat4 m = mulMat4(view, greetGroupPlacement(g + 1, tracks.xPos[g]->valueAt(row)));
             float minX, maxX, minY, maxY;
             if (offNext) {
-                // The last drawn row: the word and the particles fraying off it (half a unit of
-                // its own coordinates, about a letter) lie beyond one edge, or behind the eye.
-                const bool inFront = project(words[g], 0.5f, m, &minX, &maxX, &minY, &maxY);
-                EXPECT_TRUE(!inFront || minX > 1.0f || maxX < -1.0f || minY > 1.0f || maxY < -1.0f)
-                    << "word " << g + 1 << " switched off in the picture at row " << row << ": x " << minX << ".."
-                    << maxX << ", y " << minY << ".." << maxY;
+                // The last drawn row: stepped long enough, and the word carried downwind (grown
+                // by half a unit of its own coordinates, about a letter, for the eddies) lies
+                // beyond the right edge.
+                EXPECT_GE(firstStepped[g], 0.0) << "word " << g + 1 << " switched off without being stepped";
+                EXPECT_GE(row + kRowStep - firstStepped[g], kCarriedRows)
+                    << "word " << g + 1 << " switched off at row " << row << " before the noise carried it away";
+                Bounds carried = words[g];
+                carried.lo.x += kCarried;
+                carried.hi.x += kCarried;
+                ASSERT_TRUE(project(carried, 0.5f, m, &minX, &maxX, &minY, &maxY)) << "word " << g + 1;
+                EXPECT_GT(minX, 1.0f) << "word " << g + 1 << " switched off at row " << row
+                                      << " with its particles in the picture: carried, x " << minX << ".." << maxX;
                 ++checkedOut;
             } else {
                 ASSERT_TRUE(project(words[g], 0.0f, m, &minX, &maxX, &minY, &maxY)) << "word " << g + 1;

@@ -184,28 +184,24 @@ void muzzleFlashes(TrackTable& t)
 }
 
 // Part four: the eight words one after another, each alone in the picture while it is read.
-// Word g appears a little left of the middle while word g - 1 is being swept off, glides to the
-// middle and holds there alone, unstepped, for more than a bar; then its particles are stepped,
-// so the curl noise starts to fray it, and the wind takes it off to the right, faster and faster,
-// until it has left the picture and its group is switched off. The next word holds from there.
-// The particles alone would take far longer to leave than the part allows (they set off one by
-// one, about one in 255 a step), so the word is carried out as it frays.
+// Word g appears a little left of the middle while word g - 1 is blowing away, glides to the
+// middle and holds there alone, unstepped, for more than a bar; then its particles are stepped:
+// they set off within a fraction of a second, the curl noise frays the word and its wind blows
+// the particles out past the right edge of the picture, and once they are gone the group is
+// switched off. The word itself only drifts a little to the right meanwhile.
 namespace greet {
 constexpr int kFirstIn = kPartRows[3] + 8;  // the first word appears as the part fades in
 constexpr int kHold = 36;                   // rows alone and unstepped (a bar is 32)
-constexpr int kFray = 14;                   // rows stepped before the sweep
-constexpr int kSweep = 24;                  // rows of the sweep out of the picture
-constexpr int kExit = 40;                   // rows from the first step to switching off
+constexpr int kExit = 42;                   // rows from the first step to switching off
 constexpr int kLead = 20;                   // rows a word is shown before the previous one is off
-// The last word is off 8 rows before part five, so the first one holds longer than the rest.
+// The last word is off 8 rows before part five.
 constexpr int kLastOff = kPartRows[4] - 8;
 constexpr int kFirstOff = kLastOff - 7 * (kHold + kExit);
 // Horizontal offsets in the scene (x of the group placement): where a word appears, where its
-// hold drifts to, where the fraying drift takes it, and where it is out of the picture.
+// hold drifts to, and where it has drifted to when it is switched off.
 constexpr float kEnterX = -24.0f;
 constexpr float kHoldDriftX = 4.0f;
-constexpr float kFrayX = 10.0f;
-constexpr float kGoneX = 130.0f;
+constexpr float kOffX = 16.0f;
 }  // namespace greet
 
 void greetings(TrackTable& t)
@@ -229,8 +225,7 @@ void greetings(TrackTable& t)
             .at(in, xPos(kEnterX), kSmooth)
             .at(in + kLead, xPos(0.0f), kLinear)
             .at(away, xPos(kHoldDriftX), kLinear)
-            .at(away + kFray, xPos(kFrayX), kRamp)
-            .at(away + kFray + kSweep, xPos(kGoneX), kStep);
+            .at(off, xPos(kOffX), kStep);
     }
 }
 
