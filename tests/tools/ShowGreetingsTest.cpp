@@ -6,7 +6,7 @@
 // particles out of the picture: stepped for as long as the noise needs to carry all but one in a
 // hundred of a resting word's particles 5.5 units downwind (tests/particles/CurlNoiseTest.cpp),
 // and so far downwind by the last drawn row that the word moved on by that much lies beyond the
-// picture's right edge.
+// picture's right edge (or behind the eye).
 
 #include "core/timeline/SyncDevice.h"
 #include "demo/Greetings.h"
@@ -179,16 +179,17 @@ TEST(ShowGreetings, AWordIsWhollyInThePictureUntilSteppedAndBlownOutOfItWhenSwit
             if (offNext) {
                 // The last drawn row: stepped long enough, and the word carried downwind (grown
                 // by half a unit of its own coordinates, about a letter, for the eddies) lies
-                // beyond the right edge.
+                // beyond the right edge or behind the eye.
                 EXPECT_GE(firstStepped[g], 0.0) << "word " << g + 1 << " switched off without being stepped";
                 EXPECT_GE(row + kRowStep - firstStepped[g], kCarriedRows)
                     << "word " << g + 1 << " switched off at row " << row << " before the noise carried it away";
                 Bounds carried = words[g];
                 carried.lo.x += kCarried;
                 carried.hi.x += kCarried;
-                ASSERT_TRUE(project(carried, 0.5f, m, &minX, &maxX, &minY, &maxY)) << "word " << g + 1;
-                EXPECT_GT(minX, 1.0f) << "word " << g + 1 << " switched off at row " << row
-                                      << " with its particles in the picture: carried, x " << minX << ".." << maxX;
+                const bool inFront = project(carried, 0.5f, m, &minX, &maxX, &minY, &maxY);
+                EXPECT_TRUE(!inFront || minX > 1.0f) << "word " << g + 1 << " switched off at row " << row
+                                                     << " with its particles in the picture: carried, x " << minX
+                                                     << ".." << maxX;
                 ++checkedOut;
             } else {
                 ASSERT_TRUE(project(words[g], 0.0f, m, &minX, &maxX, &minY, &maxY)) << "word " << g + 1;

@@ -188,20 +188,25 @@ void muzzleFlashes(TrackTable& t)
 // middle and holds there alone, unstepped, for more than a bar; then its particles are stepped:
 // they set off within a fraction of a second, the curl noise frays the word and its wind blows
 // the particles out past the right edge of the picture, and once they are gone the group is
-// switched off. The word itself only drifts a little to the right meanwhile.
+// switched off. The word itself drifts a little to the right meanwhile and, once the noise has
+// carried its particles off, is swept on after them: a machine too slow to take every step slows
+// the particles down (the steps are budgeted), and there the sweep still takes the word out of
+// the picture rather than leaving it to vanish where it stands.
 namespace greet {
 constexpr int kFirstIn = kPartRows[3] + 8;  // the first word appears as the part fades in
 constexpr int kHold = 36;                   // rows alone and unstepped (a bar is 32)
 constexpr int kExit = 42;                   // rows from the first step to switching off
 constexpr int kLead = 20;                   // rows a word is shown before the previous one is off
+constexpr int kSweep = 22;                  // the last rows before switching off, of the sweep
 // The last word is off 8 rows before part five.
 constexpr int kLastOff = kPartRows[4] - 8;
 constexpr int kFirstOff = kLastOff - 7 * (kHold + kExit);
 // Horizontal offsets in the scene (x of the group placement): where a word appears, where its
-// hold drifts to, and where it has drifted to when it is switched off.
+// hold drifts to, where the sweep begins and where it ends, out of the picture.
 constexpr float kEnterX = -24.0f;
 constexpr float kHoldDriftX = 4.0f;
-constexpr float kOffX = 16.0f;
+constexpr float kSweepX = 16.0f;
+constexpr float kGoneX = 130.0f;
 }  // namespace greet
 
 void greetings(TrackTable& t)
@@ -225,7 +230,8 @@ void greetings(TrackTable& t)
             .at(in, xPos(kEnterX), kSmooth)
             .at(in + kLead, xPos(0.0f), kLinear)
             .at(away, xPos(kHoldDriftX), kLinear)
-            .at(off, xPos(kOffX), kStep);
+            .at(off - kSweep, xPos(kSweepX), kRamp)
+            .at(off, xPos(kGoneX), kStep);
     }
 }
 
