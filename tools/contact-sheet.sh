@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes a contact sheet of the generated pictures (textures, masks, overlay frames, lightmaps
-# and the look-up strip) so the art can be looked at in one image.
+# and the colour-grade strip) so the art can be looked at in one image.
 # Usage: tools/contact-sheet.sh [RUN_DIR] [OUTPUT.png]   (defaults: build/run, build/contact-sheet.png)
 #        tools/contact-sheet.sh --list LIST OUTPUT.png [COLUMNS] [CELL]
 # The second form lays out any pictures: LIST holds one "FILE LABEL" line each (the label may hold

@@ -3,20 +3,20 @@
 # Xvfb with OpenAL's null output, the launcher answered with Enter through xdotool, a screenshot
 # of the screen every second, then one contact sheet per part with each frame's show time and
 # brightness under it. Brightness is measured on luminance as ImageMagick's -colorspace Gray gives
-# it (0-255): the mean, and the shares of pixels at 160 or more (washed out) and at 16 or less
+# it (0-255): the mean, and the shares of pixels at 160 or more (washed out) and at 16 or below
 # (black). OUT_DIR receives frames/ (the screenshots), frames.csv (one line a frame), summary.txt
 # (the same per part), part1.png ... part6.png (the sheets) and the program's stdout.txt.
 #
 # Usage: tools/show-sheet.sh [RUN_DIR] [OUT_DIR]   (defaults: build/run, build/show-sheet)
 # Environment:
 #   SHEET_FROM, SHEET_TO  show seconds to take screenshots in (default: all of it); the program
-#                         is ended after SHEET_TO, so a look at part four needs 126 s, not 215 s
+#                         is ended after SHEET_TO, so checking part four needs 126 s, not 215 s
 #   SHEET_INTERVAL        seconds between screenshots (1)
 #   SHEET_DISPLAY         first X display number xvfb-run tries (99)
 #   SHEET_COLUMNS         frames a row on the sheets (6)
 #
-# The show's clock is its music, which starts as soon as the set-ups are done; they write log.txt
-# throughout, so the last write before it falls quiet marks show time 0. The program ends itself
+# The show's clock is its music, which starts as soon as the set-ups are done; they fill log.txt
+# throughout, so the last line written before it falls quiet marks show time 0. The program ends itself
 # at the end of the timeline (210 s); summary.txt gives the show time it ended at as a check.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,10 +32,10 @@ if [ "${1:-}" = --inside ]; then
   ALSOFT_DRIVERS=null ./tarvex > "$out/stdout.txt" 2>&1 &
   pid=$!
   # The launcher has no title; its window class finds it. The key goes in a call of its own:
-  # chained to the focus, xdotool would look for the dialog again after Enter had closed it.
+  # chained to the focus, xdotool would search for the dialog again after Enter had closed it.
   xdotool search --sync --onlyvisible --class Tarvex windowfocus --sync > /dev/null && xdotool key Return
 
-  # Show time 0: the last log write once the log has been quiet for two seconds.
+  # Show time 0: the last line written to the log once the log has been quiet for two seconds.
   last="" quiet=0
   while [ "$quiet" -lt 20 ]; do
     kill -0 "$pid" 2>/dev/null || { echo "show-sheet: the program ended during its set-up" >&2; exit 1; }
