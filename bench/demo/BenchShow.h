@@ -48,6 +48,17 @@ double msPerFrame(int frames, F draw)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
 }
 
+// The floor frame: what every frame of the show does however little it draws (the tone-mapping
+// parameters uploaded, the screen cleared, the tone-mapping pass); msPerFrame adds the swap.
+inline void drawFloorFrame()
+{
+    demo.toneMappingParams.upload();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glViewport(0, 0, demo.engine.width, demo.engine.height);
+    demo.toneMaping.apply(demo.mainHdrFbo);
+}
+
 // The middle value of the rounds.
 inline double median(std::vector<double> values)
 {

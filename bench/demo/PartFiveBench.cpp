@@ -31,13 +31,7 @@ int main(int argc, char** argv)
         demo.toneMappingParams.upload();
         demo.renderPartFive();
     };
-    auto floor = [] {
-        demo.toneMappingParams.upload();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glViewport(0, 0, demo.engine.width, demo.engine.height);
-        demo.toneMaping.apply(demo.mainHdrFbo);
-    };
+    auto floor = bench::drawFloorFrame;
 
     // Warm-up: first-use compilation in the driver.
     bench::msPerFrame(10, partFive);

@@ -125,17 +125,10 @@ void jumpTo(double position)
 // Median milliseconds of the floor frame: clear, tone map, swap.
 double floorFrameMs()
 {
-    auto floor = [] {
-        demo.toneMappingParams.upload();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glViewport(0, 0, demo.engine.width, demo.engine.height);
-        demo.toneMaping.apply(demo.mainHdrFbo);
-    };
-    bench::msPerFrame(3, floor);
+    bench::msPerFrame(3, bench::drawFloorFrame);
     std::vector<double> rounds;
     for (int round = 0; round < 5; ++round)
-        rounds.push_back(bench::msPerFrame(10, floor));
+        rounds.push_back(bench::msPerFrame(10, bench::drawFloorFrame));
     return bench::median(rounds);
 }
 
