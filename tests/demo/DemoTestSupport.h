@@ -7,6 +7,7 @@
 #include "render/RenderTestSupport.h"
 
 #include "GlTestContext.h"
+#include "TestJpeg.h"
 #include "core/timeline/SyncDevice.h"
 #include "demo/Demo.h"
 #include "demo/PartFour.h"
@@ -15,7 +16,6 @@
 #include "particles/ParticleKernels.h"
 
 #include <stb_image_write.h>
-#include <turbojpeg.h>
 
 #include <array>
 #include <cmath>
@@ -41,13 +41,9 @@ inline void writeSolidJpeg(const fs::path& path, int width, int height, Rgb colo
     for (size_t i = 0; i < rgb.size(); i += 3)
         for (size_t c = 0; c < 3; ++c)
             rgb[i + c] = static_cast<unsigned char>(colour[c]);
-    tjhandle compressor = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(compressor, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 100, 0), 0);
-    writeFile(path, std::string(reinterpret_cast<char*>(jpeg), size));
-    tjFree(jpeg);
-    tjDestroy(compressor);
+    const std::string jpeg = testsupport::encodeJpeg(rgb.data(), width, height, 100);
+    ASSERT_FALSE(jpeg.empty());
+    writeFile(path, jpeg);
 }
 
 // A one-channel PNG mask whose row y (top first) holds value(y).

@@ -448,13 +448,9 @@ void writeQuadrantJpeg(const fs::path& path)
             if (channel >= 0)
                 rgb[static_cast<size_t>((y * kSide + x) * 3 + channel)] = 255;
         }
-    tjhandle compressor = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(compressor, rgb.data(), kSide, 0, kSide, TJPF_RGB, &jpeg, &size, TJSAMP_444, 100, 0), 0);
-    writeFile(path, std::string(reinterpret_cast<char*>(jpeg), size));
-    tjFree(jpeg);
-    tjDestroy(compressor);
+    const std::string jpeg = testsupport::encodeJpeg(rgb.data(), kSide, kSide, 100);
+    ASSERT_FALSE(jpeg.empty());
+    writeFile(path, jpeg);
 }
 
 // The quadrant a colour comes from: 'r', 'g' or 'b' for the one clearly strongest channel, 'k'

@@ -207,13 +207,9 @@ void writeGridJpeg(const fs::path& path)
             p[1] = static_cast<unsigned char>(30 + 70 * (y / 16));
             p[2] = 128;
         }
-    tjhandle compressor = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(compressor, rgb.data(), 64, 0, 64, TJPF_RGB, &jpeg, &size, TJSAMP_444, 100, 0), 0);
-    writeFile(path, std::string(reinterpret_cast<char*>(jpeg), size));
-    tjFree(jpeg);
-    tjDestroy(compressor);
+    const std::string jpeg = testsupport::encodeJpeg(rgb.data(), 64, 64, 100);
+    ASSERT_FALSE(jpeg.empty());
+    writeFile(path, jpeg);
 }
 
 }  // namespace

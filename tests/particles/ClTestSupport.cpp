@@ -2,8 +2,9 @@
 
 #include "particles/OpenCLContext.h"
 
+#include "TestJpeg.h"
+
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,13 +43,8 @@ void main()
 void writeJpeg(const fs::path& path)
 {
     std::vector<unsigned char> pixels(8 * 8 * 3, 200);
-    tjhandle handle = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, pixels.data(), 8, 0, 8, TJPF_RGB, &jpeg, &size, TJSAMP_444, 90, 0);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size));
-    tjFree(jpeg);
-    tjDestroy(handle);
+    const std::string jpeg = testsupport::encodeJpeg(pixels.data(), 8, 8, 90);
+    std::ofstream(path, std::ios::binary).write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <ImfRgbaFile.h>
 #include <stb_image_write.h>
-#include <turbojpeg.h>
 
 #include <functional>
 #include <type_traits>
@@ -29,13 +28,9 @@ void writeJpeg(const std::string& path, int width = 16, int height = 16)
             p[1] = static_cast<unsigned char>(100 + y * 8);
             p[2] = static_cast<unsigned char>(50 + x * 2 + y);
         }
-    tjhandle compressor = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(compressor, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0), 0);
-    writeFile(path, std::string(reinterpret_cast<char*>(jpeg), size));
-    tjFree(jpeg);
-    tjDestroy(compressor);
+    const std::string jpeg = testsupport::encodeJpeg(rgb.data(), width, height, 95);
+    ASSERT_FALSE(jpeg.empty());
+    writeFile(path, jpeg);
 }
 
 // A one-channel PNG whose pixel i holds value(i).

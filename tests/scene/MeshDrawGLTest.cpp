@@ -8,9 +8,9 @@
 #include "GlTestContext.h"
 #include "MeshFixtures.h"
 #include "SceneTestSupport.h"
+#include "TestJpeg.h"
 
 #include <ImfRgbaFile.h>
-#include <turbojpeg.h>
 
 #include <array>
 
@@ -255,13 +255,9 @@ TEST_F(MeshGlTest, SamplersBindMaterialTexturesAndTheCurrentDepth)
     std::vector<unsigned char> rgb(8 * 8 * 3, 0);
     for (size_t i = 0; i < rgb.size(); i += 3)
         rgb[i] = 200;
-    tjhandle compressor = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long jpegSize = 0;
-    ASSERT_EQ(tjCompress2(compressor, rgb.data(), 8, 0, 8, TJPF_RGB, &jpeg, &jpegSize, TJSAMP_444, 100, 0), 0);
-    writeFile("textures/wall.jpg", std::string(reinterpret_cast<char*>(jpeg), jpegSize));
-    tjFree(jpeg);
-    tjDestroy(compressor);
+    const std::string jpeg = testsupport::encodeJpeg(rgb.data(), 8, 8, 100);
+    ASSERT_FALSE(jpeg.empty());
+    writeFile("textures/wall.jpg", jpeg);
     std::filesystem::create_directories("textures/lightmaps");
     {
         std::vector<Imf::Rgba> pixels(4, Imf::Rgba(0.5f, 0.0f, 0.0f, 1.0f));
