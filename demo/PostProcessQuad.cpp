@@ -1,12 +1,9 @@
 #include "demo/Demo.h"
 
-#include "core/Log.h"
-#include "render/GlInfoLog.h"
+#include "render/ProgramBuild.h"
 #include "render/TextFile.h"
 
 #include <GL/glew.h>
-
-#include <string>
 
 namespace {
 
@@ -29,13 +26,7 @@ void Demo::createPostProcessQuad()
     glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    std::string source = readTextFile("shaders/postProcess.vert", true);
-    const char* text = source.c_str();
-    engine.postProcessVertexShader = glCreateShader(GL_VERTEX_SHADER);
-    glShaderSource(engine.postProcessVertexShader, 1, &text, nullptr);
-    glCompileShader(engine.postProcessVertexShader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(engine.postProcessVertexShader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
-        errorLog << "Failed to compile vertex shader:\n" << shaderInfoLog(engine.postProcessVertexShader) << std::endl;
+    ProgramBuild build{BuildFailure::Fatal, {}};
+    engine.postProcessVertexShader = compileStage(build, GL_VERTEX_SHADER, readTextFile("shaders/postProcess.vert", true),
+                                                  "Failed to compile vertex shader:\n");
 }

@@ -2,8 +2,8 @@
 
 #include "core/EngineState.h"
 #include "core/Log.h"
-#include "render/GlInfoLog.h"
 #include "render/FrameBuffer.h"
+#include "render/ProgramBuild.h"
 #include "render/TextFile.h"
 #include "render/UniformBlock.h"
 
@@ -11,34 +11,14 @@
 
 namespace {
 
-// Compiles the pass's fragment source; 0 and the compiler's text when it fails.
-GLuint compileFragment(const std::string& source, std::string& failure)
+// Builds the pass program from its fragment source and the shared pass vertex shader; 0 when a
+// rebuild gave up.
+GLuint buildPass(const std::string& source, BuildFailure failure)
 {
-    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status)
-        return shader;
-    failure = shaderInfoLog(shader);
-    return 0;
-}
-
-// Links the shared vertex stage with fragment; 0 and the linker's text when it fails.
-GLuint linkPass(GLuint fragment, std::string& failure)
-{
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, engine().postProcessVertexShader);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint status = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (status)
-        return program;
-    failure = programInfoLog(program);
-    return 0;
+    ProgramBuild build{failure, {{engine().postProcessVertexShader, false}}};
+    if (!compileStage(build, GL_FRAGMENT_SHADER, source, "Failed to compile post processing shader:\n"))
+        return 0;
+    return linkStages(build, "Failed to link post processing shader:\n");
 }
 
 void bindInputs(const FrameBuffer& source, const std::string& passName, int kind, const char* kindName, int unit,
@@ -64,31 +44,14 @@ void PostProcess::create(const std::string& passName, const std::vector<int>& pa
 {
     name = passName;
     inputs = passInputs;
-    const std::string source = readTextFile("shaders/" + name + ".frag", true);
-    std::string failure;
-    const GLuint fragment = compileFragment(source, failure);
-    if (!fragment)
-        errorLog << "Failed to compile post processing shader:\n" << failure << std::endl;
-    program = linkPass(fragment, failure);
-    if (!program)
-        errorLog << "Failed to link post processing shader:\n" << failure << std::endl;
+    program = buildPass(readTextFile("shaders/" + name + ".frag", true), BuildFailure::Fatal);
 }
 
 void PostProcess::reload()
 {
-    const std::string source = readTextFile("shaders/" + name + ".frag", true);
-    std::string failure;
-    const GLuint fragment = compileFragment(source, failure);
-    if (!fragment) {
-        infoLog << "Failed to compile post processing shader:\n" << failure << std::endl;
-        return;
-    }
-    const GLuint rebuilt = linkPass(fragment, failure);
-    if (!rebuilt) {
-        infoLog << "Failed to link post processing shader:\n" << failure << std::endl;
-        return;
-    }
-    program = rebuilt;
+    const GLuint rebuilt = buildPass(readTextFile("shaders/" + name + ".frag", true), BuildFailure::Logged);
+    if (rebuilt)
+        program = rebuilt;
 }
 
 void PostProcess::addUniformBlock(UniformBlock* block)

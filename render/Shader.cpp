@@ -2,8 +2,8 @@
 
 #include "core/EngineState.h"
 #include "core/Log.h"
-#include "render/GlInfoLog.h"
 #include "render/LightState.h"
+#include "render/ProgramBuild.h"
 #include "render/TextFile.h"
 #include "render/Texture.h"
 
@@ -13,45 +13,14 @@
 
 namespace {
 
-const char* const kStageWords[3] = {"vertex", "fragment", "geometry"};
+// The report heading of a stage that did not compile.
+const char* const kCompileFailures[3] = {"Failed to compile vertex shader:\n", "Failed to compile fragment shader:\n",
+                                         "Failed to compile geometry shader:\n"};
 const GLenum kStageKinds[3] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER};
 
-GLuint createCompiled(int stage, const std::string& source, bool& compiled)
+GLuint compile(ProgramBuild& build, int stage, const std::string& source)
 {
-    const GLuint shader = glCreateShader(kStageKinds[stage]);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    compiled = status != 0;
-    return shader;
-}
-
-// A set-up compile: the compiler's text goes to the log as it is; a failure is queued on the error
-// log so that the link failure that follows reports it.
-GLuint compileForBuild(int stage, const std::string& source)
-{
-    bool compiled = false;
-    const GLuint shader = createCompiled(stage, source, compiled);
-    const std::string messages = shaderInfoLog(shader);
-    if (!messages.empty())
-        infoLog << messages << std::ends;
-    if (!compiled)
-        errorLog << "Failed to compile " << kStageWords[stage] << " shader:\n";
-    return shader;
-}
-
-// A run-time compile: a failure is one log line and gives 0.
-GLuint compileForReload(int stage, const std::string& source)
-{
-    bool compiled = false;
-    const GLuint shader = createCompiled(stage, source, compiled);
-    if (compiled)
-        return shader;
-    infoLog << "Failed to compile " << kStageWords[stage] << " shader:\n" << shaderInfoLog(shader) << std::endl;
-    glDeleteShader(shader);
-    return 0;
+    return compileStage(build, kStageKinds[stage], source, kCompileFailures[stage]);
 }
 
 std::string stageBaseName(const std::string& given, const std::string& vertexName)
@@ -93,27 +62,18 @@ Shader::Shader(const std::string& vertexName, const std::string& fragmentName, c
     for (int type = 0; type < kVertexAttributeTypeCount; ++type)
         if (block.find(vertexAttributeNames[type]) != std::string::npos)
             attributes.push_back({static_cast<VertexAttributeType>(type), vertexAttributeComponents[type]});
-    const GLuint vertexShader = compileForBuild(0, vertexSource);
+    ProgramBuild build{BuildFailure::FatalAtLink, {}};
+    compile(build, 0, vertexSource);
 
     const std::string fragmentSource = readTextFile("shaders/" + fragmentBase + ".frag", true);
-    const GLuint fragmentShader = compileForBuild(1, fragmentSource);
+    compile(build, 1, fragmentSource);
 
     const std::string geometrySource = readTextFile("shaders/" + geometryBase + ".geom", false);
     hasGeometry = !geometrySource.empty();
-    GLuint geometryShader = 0;
     if (hasGeometry)
-        geometryShader = compileForBuild(2, geometrySource);
+        compile(build, 2, geometrySource);
 
-    program = glCreateProgram();
-    glAttachShader(program, vertexShader);
-    glAttachShader(program, fragmentShader);
-    if (hasGeometry)
-        glAttachShader(program, geometryShader);
-    glLinkProgram(program);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
-        errorLog << "Failed to link shader:\n" << programInfoLog(program) << std::endl;
+    program = linkStages(build, "Failed to link shader:\n");
 
     parseUniforms(vertexSource);
     parseUniforms(fragmentSource);
@@ -124,34 +84,18 @@ Shader::Shader(const std::string& vertexName, const std::string& fragmentName, c
 void Shader::reload()
 {
     const std::string base = "shaders/" + name;
-    const GLuint vertexShader = compileForReload(0, readTextFile(base + ".vert", true));
-    if (!vertexShader)
+    ProgramBuild build{BuildFailure::Logged, {}};
+    if (!compile(build, 0, readTextFile(base + ".vert", true)))
         return;
-    const GLuint fragmentShader = compileForReload(1, readTextFile(base + ".frag", true));
-    if (!fragmentShader)
+    if (!compile(build, 1, readTextFile(base + ".frag", true)))
         return;
     const std::string geometrySource = readTextFile(base + ".geom", false);
     hasGeometry = !geometrySource.empty();
-    GLuint geometryShader = 0;
-    if (hasGeometry) {
-        geometryShader = compileForReload(2, geometrySource);
-        if (!geometryShader)
-            return;
-    }
-
-    const GLuint rebuilt = glCreateProgram();
-    glAttachShader(rebuilt, vertexShader);
-    glAttachShader(rebuilt, fragmentShader);
-    if (hasGeometry)
-        glAttachShader(rebuilt, geometryShader);
-    glLinkProgram(rebuilt);
-    GLint linked = 0;
-    glGetProgramiv(rebuilt, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        infoLog << "Failed to link shader:\n" << programInfoLog(rebuilt) << std::endl;
-        glDeleteProgram(rebuilt);
+    if (hasGeometry && !compile(build, 2, geometrySource))
         return;
-    }
+    const GLuint rebuilt = linkStages(build, "Failed to link shader:\n");
+    if (!rebuilt)
+        return;
     infoLog << "Reloaded shader" << name << std::endl;
     program = rebuilt;
 }
