@@ -60,28 +60,39 @@ cl_uint deviceCount(cl_platform_id platform, cl_device_type type)
     return count;
 }
 
-// The first platform that is not Intel's and has a device; when only Intel platforms have devices,
-// the first of those. Platforms without any device (registered by runtimes installed without
-// hardware) are passed over. -1 when no platform has a device.
+// The first index of `platforms` whose vendor is (or is not) Intel's and that has a device of
+// `type`; -1 when there is none.
+int firstPlatform(const std::vector<cl_platform_id>& platforms, bool intel, cl_device_type type)
+{
+    for (size_t i = 0; i < platforms.size(); ++i)
+        if (isIntel(platformString(platforms[i], CL_PLATFORM_VENDOR)) == intel && deviceCount(platforms[i], type) > 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The platform to use: the first one not Intel's that has a GPU device, then the first of Intel's
+// with a GPU device; where no platform has a GPU, the first one not Intel's with any device, then
+// Intel's. The ICD loader lists platforms in the order it finds their files, so a CPU runtime such
+// as PoCL may come before a GPU vendor's. Platforms without any device (registered by runtimes
+// installed without hardware) are passed over. -1 when no platform has a device.
 int choosePlatform(const std::vector<cl_platform_id>& platforms)
 {
-    int firstWithDevices = -1;
-    for (size_t i = 0; i < platforms.size(); ++i) {
-        const std::string vendor = platformString(platforms[i], CL_PLATFORM_VENDOR);
-        const bool intel = isIntel(vendor);
-        if (deviceCount(platforms[i], CL_DEVICE_TYPE_ALL) == 0) {
-            infoLog << "OpenCL: " << platformString(platforms[i], CL_PLATFORM_VERSION) << " by " << vendor
-                    << " has no device; passed over" << std::endl;
-            continue;
-        }
-        if (!intel)
-            return static_cast<int>(i);
-        if (firstWithDevices < 0)
-            firstWithDevices = static_cast<int>(i);
+    for (cl_platform_id platform : platforms)
+        if (deviceCount(platform, CL_DEVICE_TYPE_ALL) == 0)
+            infoLog << "OpenCL: " << platformString(platform, CL_PLATFORM_VERSION) << " by "
+                    << platformString(platform, CL_PLATFORM_VENDOR) << " has no device; passed over" << std::endl;
+    if (const int chosen = firstPlatform(platforms, false, CL_DEVICE_TYPE_GPU); chosen >= 0)
+        return chosen;
+    if (const int chosen = firstPlatform(platforms, true, CL_DEVICE_TYPE_GPU); chosen >= 0) {
+        infoLog << "OpenCL: no platform other than Intel's has a GPU device; using Intel's" << std::endl;
+        return chosen;
     }
-    if (firstWithDevices >= 0)
+    if (const int chosen = firstPlatform(platforms, false, CL_DEVICE_TYPE_ALL); chosen >= 0)
+        return chosen;
+    const int chosen = firstPlatform(platforms, true, CL_DEVICE_TYPE_ALL);
+    if (chosen >= 0)
         infoLog << "OpenCL: no platform other than Intel's has a device; using Intel's" << std::endl;
-    return firstWithDevices;
+    return chosen;
 }
 
 // Which source each built program came from, so that a kernel missing from it can name the file.
@@ -128,8 +139,8 @@ void oclAssertFailure(const char* expression, const char* file, int line, const 
     std::cout << "Line: " << line << std::endl;
     if (!detail.empty())
         std::cout << detail << std::endl;
-    // Like the original's abort: no exit handlers and no static destructors (no material file is
-    // written), but a plain status instead of a core dump.
+    // Like abort(), but without a core dump: no exit handlers and no static destructors run (no
+    // material file is written), and the status is 3, the one abort() gives on Windows.
     std::_Exit(3);
 }
 
@@ -211,7 +222,8 @@ void OpenCLContext::buildProgram(ClRef<cl_program>& program, const std::string& 
     const DataFile file = readDataFile(path, kMaxTextFileBytes);
     if (!file.problem.empty())
         oclAssertFailure("file.is_open()", __FILE_NAME__, __LINE__, "Kernel source " + path + ": " + file.problem);
-    // Read as the original's text mode did, so the hash of a CR LF source matches.
+    // CR LF pairs read as LF, as the Windows C runtime's text mode reads them, so a source saved
+    // with CR LF line ends hashes as the same text.
     const std::string source = textFromFileBytes(file.bytes);
     const uint32_t hash = hashString(source);
 

@@ -29,7 +29,7 @@ namespace {
 struct FakePlatform {
     std::string vendor;
     std::string version;
-    bool hasDevices;  // its devices are the real platform's
+    cl_device_type kinds;  // the device types it answers for (0: none), each with the real platform's devices
 };
 
 std::vector<FakePlatform> fakePlatforms;
@@ -95,13 +95,14 @@ cl_int fakeGetDeviceIds(cl_platform_id id, cl_device_type type, cl_uint n, cl_de
     if (i < 0)
         return CL_INVALID_PLATFORM;
     std::vector<cl_device_id> list;
-    if (fakePlatforms[static_cast<size_t>(i)].hasDevices) {
+    if ((fakePlatforms[static_cast<size_t>(i)].kinds & type) != 0) {
         cl_uint realCount = 0;
-        if (realRuntime.getDeviceIds(realPlatform(), type, 0, nullptr, &realCount) == CL_SUCCESS && realCount > 0) {
+        if (realRuntime.getDeviceIds(realPlatform(), CL_DEVICE_TYPE_ALL, 0, nullptr, &realCount) == CL_SUCCESS &&
+            realCount > 0) {
             if (prependRefusingDevice)
                 list.push_back(reinterpret_cast<cl_device_id>(&fakeDeviceId));
             std::vector<cl_device_id> real(realCount);
-            realRuntime.getDeviceIds(realPlatform(), type, realCount, real.data(), nullptr);
+            realRuntime.getDeviceIds(realPlatform(), CL_DEVICE_TYPE_ALL, realCount, real.data(), nullptr);
             list.insert(list.end(), real.begin(), real.end());
         }
     }
@@ -192,48 +193,84 @@ protected:
 struct PlatformCase {
     const char* what;
     std::vector<FakePlatform> platforms;
-    std::vector<std::string> expectedLines;  // from "Initializing OpenCL" up to the "Using" line
+    std::vector<std::string> expectedLines;  // from "Initializing OpenCL" up to the "On device: " line
 };
 
+// Fake platforms hand out the machine's own devices (PoCL's CPU here) as whatever type they claim,
+// so each choice also makes a real context and queue.
 TEST_F(OpenCLContextTest, PlatformLinesAndChoice)
 {
-    const FakePlatform intel{"Intel(R) Corporation", "OpenCL 1.2 Intel", true};
-    const FakePlatform other{"Other Vendor", "OpenCL 1.1 Other", true};
-    const FakePlatform lowerIntel{"intel corp", "OpenCL 1.1 lower", true};
-    const FakePlatform empty{"Mesa", "OpenCL 1.1 Mesa", false};
+    const cl_device_type gpu = CL_DEVICE_TYPE_GPU, cpu = CL_DEVICE_TYPE_CPU;
+    const FakePlatform intelGpu{"Intel(R) Corporation", "OpenCL 1.2 Intel", gpu};
+    const FakePlatform intelCpu{"Intel(R) Corporation", "OpenCL 2.1 Intel CPU", cpu};
+    const FakePlatform otherGpu{"Other Vendor", "OpenCL 1.1 Other", gpu};
+    const FakePlatform lowerIntel{"intel corp", "OpenCL 1.1 lower", gpu};
+    const FakePlatform pocl{"The pocl project", "OpenCL 3.0 PoCL", cpu};
+    const FakePlatform mixed{"Mixed Vendor", "OpenCL 1.2 Mixed", cpu | gpu};
+    const FakePlatform empty{"Mesa", "OpenCL 1.1 Mesa", 0};
+    const std::string noGpuLine = "OpenCL: the platform has no GPU device; using its other devices";
     const std::vector<PlatformCase> cases = {
-        {"Intel first", {intel, other},
+        {"Intel first", {intelGpu, otherGpu},
          {"Initializing OpenCL", "OCL Platform", "OpenCL 1.2 Intel by Intel(R) Corporation",
           "INTEL SUCKS! TRYING TO USE GPU PLATFORM", "OCL Platform", "OpenCL 1.1 Other by Other Vendor",
           "Using OpenCL 1.1 Other by Other Vendor"}},
-        {"Intel second", {other, intel},
+        {"Intel second", {otherGpu, intelGpu},
          {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 Other by Other Vendor", "OCL Platform",
           "OpenCL 1.2 Intel by Intel(R) Corporation", "INTEL SUCKS! TRYING TO USE GPU PLATFORM",
           "Using OpenCL 1.1 Other by Other Vendor"}},
-        {"single other", {other},
+        {"single other", {otherGpu},
          {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 Other by Other Vendor",
           "Using OpenCL 1.1 Other by Other Vendor"}},
-        {"lower-case intel is no match", {lowerIntel, other},
+        {"lower-case intel is no match", {lowerIntel, otherGpu},
          {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 lower by intel corp", "OCL Platform",
           "OpenCL 1.1 Other by Other Vendor", "Using OpenCL 1.1 lower by intel corp"}},
-        {"platform without devices passed over", {empty, other},
+        {"platform without devices passed over", {empty, otherGpu},
          {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 Mesa by Mesa", "OCL Platform",
           "OpenCL 1.1 Other by Other Vendor", "OpenCL: OpenCL 1.1 Mesa by Mesa has no device; passed over",
           "Using OpenCL 1.1 Other by Other Vendor"}},
-        {"only Intel", {intel},
+        {"a GPU vendor listed after PoCL", {pocl, otherGpu},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 3.0 PoCL by The pocl project", "OCL Platform",
+          "OpenCL 1.1 Other by Other Vendor", "Using OpenCL 1.1 Other by Other Vendor"}},
+        {"a platform with CPU and GPU devices after PoCL", {pocl, mixed},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 3.0 PoCL by The pocl project", "OCL Platform",
+          "OpenCL 1.2 Mixed by Mixed Vendor", "Using OpenCL 1.2 Mixed by Mixed Vendor"}},
+        {"an Intel GPU before PoCL's CPU", {intelGpu, pocl},
          {"Initializing OpenCL", "OCL Platform", "OpenCL 1.2 Intel by Intel(R) Corporation",
-          "INTEL SUCKS! TRYING TO USE GPU PLATFORM",
-          "OpenCL: no platform other than Intel's has a device; using Intel's",
+          "INTEL SUCKS! TRYING TO USE GPU PLATFORM", "OCL Platform", "OpenCL 3.0 PoCL by The pocl project",
+          "OpenCL: no platform other than Intel's has a GPU device; using Intel's",
           "Using OpenCL 1.2 Intel by Intel(R) Corporation"}},
+        {"an Intel GPU after PoCL's CPU", {pocl, intelGpu},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 3.0 PoCL by The pocl project", "OCL Platform",
+          "OpenCL 1.2 Intel by Intel(R) Corporation", "INTEL SUCKS! TRYING TO USE GPU PLATFORM",
+          "OpenCL: no platform other than Intel's has a GPU device; using Intel's",
+          "Using OpenCL 1.2 Intel by Intel(R) Corporation"}},
+        {"another vendor's GPU beats an Intel GPU listed first", {intelGpu, pocl, otherGpu},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 1.2 Intel by Intel(R) Corporation",
+          "INTEL SUCKS! TRYING TO USE GPU PLATFORM", "OCL Platform", "OpenCL 3.0 PoCL by The pocl project",
+          "OCL Platform", "OpenCL 1.1 Other by Other Vendor", "Using OpenCL 1.1 Other by Other Vendor"}},
+        {"no GPU anywhere: PoCL before Intel's CPU", {intelCpu, pocl},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 2.1 Intel CPU by Intel(R) Corporation",
+          "INTEL SUCKS! TRYING TO USE GPU PLATFORM", "OCL Platform", "OpenCL 3.0 PoCL by The pocl project",
+          "Using OpenCL 3.0 PoCL by The pocl project", noGpuLine}},
+        {"PoCL alone", {pocl},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 3.0 PoCL by The pocl project",
+          "Using OpenCL 3.0 PoCL by The pocl project", noGpuLine}},
+        {"only Intel's CPU has a device", {empty, intelCpu},
+         {"Initializing OpenCL", "OCL Platform", "OpenCL 1.1 Mesa by Mesa", "OCL Platform",
+          "OpenCL 2.1 Intel CPU by Intel(R) Corporation", "INTEL SUCKS! TRYING TO USE GPU PLATFORM",
+          "OpenCL: OpenCL 1.1 Mesa by Mesa has no device; passed over",
+          "OpenCL: no platform other than Intel's has a device; using Intel's",
+          "Using OpenCL 2.1 Intel CPU by Intel(R) Corporation", noGpuLine}},
     };
     for (const PlatformCase& c : cases) {
         SCOPED_TRACE(c.what);
         useFakePlatforms(c.platforms);
         const std::vector<std::string> output = lines(initAndCapture());
-        ASSERT_GE(output.size(), c.expectedLines.size());
-        EXPECT_EQ(std::vector<std::string>(output.begin(), output.begin() + static_cast<long>(c.expectedLines.size())),
-                  c.expectedLines);
+        const auto device = std::find_if(output.begin(), output.end(),
+                                         [](const std::string& line) { return line.rfind("On device: ", 0) == 0; });
+        EXPECT_EQ(std::vector<std::string>(output.begin(), device), c.expectedLines);
         EXPECT_EQ(oclContext.platforms.size(), c.platforms.size());
+        EXPECT_FALSE(oclContext.devices.empty());
         EXPECT_TRUE(oclContext.context);
         EXPECT_TRUE(oclContext.queue);
         EXPECT_EQ(oclContext.workGroupSize, 256);
@@ -273,7 +310,7 @@ TEST_F(OpenCLContextTest, RealRuntimeUsesItsDeviceAndSaysWhichWays)
 
 TEST_F(OpenCLContextTest, SecondDeviceTakesOverWhenTheFirstRefusesAContext)
 {
-    useFakePlatforms({{"Other Vendor", "OpenCL 1.1 Other", true}}, true);
+    useFakePlatforms({{"Other Vendor", "OpenCL 1.1 Other", CL_DEVICE_TYPE_GPU}}, true);
     const std::vector<std::string> output = lines(initAndCapture());
     EXPECT_EQ(oclContext.deviceIndex, 1);
     // The device line names the first device even though the second is used.
@@ -310,7 +347,7 @@ TEST_F(OpenCLContextTest, NoPlatformIsFatal)
 TEST_F(OpenCLContextTest, OnlyPlatformsWithoutDevicesIsFatal)
 {
     const fs::path out = scratchDir("OnlyPlatformsWithoutDevicesIsFatal") / "stdout.txt";
-    useFakePlatforms({{"Mesa", "OpenCL 1.1 Mesa", false}});
+    useFakePlatforms({{"Mesa", "OpenCL 1.1 Mesa", 0}});
     EXPECT_EXIT(
         {
             if (!std::freopen(out.c_str(), "w", stdout))
@@ -419,7 +456,7 @@ TEST_F(OpenCLContextTest, BuildFailureReportsPathAndCompilerLogAndExitsWithOne)
     EXPECT_FALSE(fs::exists(dir / "kernels" / "broken.clh"));
 }
 
-TEST_F(OpenCLContextTest, MissingSourceAssertsInThreeLinesAndStopsWithoutExitHandlers)
+TEST_F(OpenCLContextTest, MissingSourceAssertsNamingTheFileAndStopsWithoutExitHandlers)
 {
     const fs::path dir = scratchDir("MissingSource");
     const fs::path out = dir / "stdout.txt";
