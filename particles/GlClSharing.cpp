@@ -115,9 +115,10 @@ GlClSharing glClSharingFor(const GlClDevice& device)
         return GlClSharing::KhrGlSharing;
     if (!device.persistentStorage)
         return GlClSharing::CopyThrough;
-    // Only a device that works in host memory is bound to use the GL storage itself; any other may
-    // keep a copy of a USE_HOST_PTR buffer, which only mapping brings up to date.
-    if (device.cpu || device.hostUnifiedMemory)
+    // Only a CPU device is bound to use the GL storage itself. Any other may keep a copy of a
+    // USE_HOST_PTR buffer, which only mapping brings up to date: integrated GPUs with host-unified
+    // memory do so when the pointer's alignment or the size does not suit them.
+    if (device.cpu)
         return GlClSharing::ZeroCopy;
     return GlClSharing::MappedBetweenRuns;
 }

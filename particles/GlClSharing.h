@@ -5,8 +5,8 @@
 //   buffers are shared by clCreateFromGLBuffer and acquired/released by the extension.
 // - ZeroCopy: the GL buffer is immutable storage mapped persistently and coherently for its whole
 //   life, and the OpenCL buffer works in that memory (CL_MEM_USE_HOST_PTR); acquire and release
-//   only order the two queues. Only where the device works in host memory (a CPU device, or one
-//   with host-unified memory): elsewhere OpenCL may keep its own copy of such a buffer.
+//   only order the two queues. Only on a CPU device, which works in host memory: any other device
+//   may keep its own copy of such a buffer, even one reporting host-unified memory.
 // - MappedBetweenRuns: the same memory under both, but OpenCL's side is kept mapped while GL owns
 //   the buffer: acquire unmaps it (OpenCL takes up what GL wrote), release maps it again (OpenCL
 //   hands back what its kernels wrote). Correct wherever OpenCL keeps a copy of its own.
@@ -26,7 +26,7 @@ enum class GlClSharing { KhrGlSharing, ZeroCopy, MappedBetweenRuns, CopyThrough 
 // What the choice of a way depends on: the device in use and the GL context beside it.
 struct GlClDevice {
     bool cpu = false;                // CL_DEVICE_TYPE_CPU among the device's types
-    bool hostUnifiedMemory = false;  // CL_DEVICE_HOST_UNIFIED_MEMORY
+    bool hostUnifiedMemory = false;  // CL_DEVICE_HOST_UNIFIED_MEMORY (no reason for zero-copy: see ZeroCopy)
     bool listsGlSharing = false;     // cl_khr_gl_sharing among CL_DEVICE_EXTENSIONS
     bool glContextCurrent = false;   // a GL context is current on this thread
     bool persistentStorage = false;  // the GL context offers persistently mapped buffer storage

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(GlClSharingChoice, InPlaceOnlyWhereTheDeviceWorksInHostMemory)
+TEST(GlClSharingChoice, InPlaceOnlyOnACpuDevice)
 {
     struct Row {
         const char* what;
@@ -15,7 +15,11 @@ TEST(GlClSharingChoice, InPlaceOnlyWhereTheDeviceWorksInHostMemory)
     const Row table[] = {
         {"CPU device without the extension", {true, false, false, true, true}, GlClSharing::ZeroCopy},
         {"CPU device with host-unified memory", {true, true, false, true, true}, GlClSharing::ZeroCopy},
-        {"integrated GPU with host-unified memory", {false, true, false, true, true}, GlClSharing::ZeroCopy},
+        {"integrated GPU with host-unified memory", {false, true, false, true, true}, GlClSharing::MappedBetweenRuns},
+        {"integrated GPU with host-unified memory and the extension", {false, true, true, true, true},
+         GlClSharing::KhrGlSharing},
+        {"integrated GPU with host-unified memory, no buffer storage", {false, true, false, true, false},
+         GlClSharing::CopyThrough},
         {"discrete GPU without the extension", {false, false, false, true, true}, GlClSharing::MappedBetweenRuns},
         {"discrete GPU with the extension", {false, false, true, true, true}, GlClSharing::KhrGlSharing},
         {"CPU device with the extension", {true, false, true, true, true}, GlClSharing::KhrGlSharing},
