@@ -95,6 +95,25 @@ int choosePlatform(const std::vector<cl_platform_id>& platforms)
     return chosen;
 }
 
+bool isPocl(cl_platform_id platform)
+{
+    return platformString(platform, CL_PLATFORM_VENDOR) == "The pocl project";
+}
+
+// For a failed build's report: on a line of its own, what keeps PoCL from writing its kernel cache
+// when the device is PoCL's (it then fails every build with a log that names no cause).
+std::string poclBuildHint(cl_device_id device, const std::string& log)
+{
+    cl_platform_id platform = nullptr;
+    if (oclRuntime.getDeviceInfo(device, CL_DEVICE_PLATFORM, sizeof platform, &platform, nullptr) != CL_SUCCESS ||
+        !isPocl(platform))
+        return std::string();
+    const std::string problem = poclCacheProblem(poclCacheFolder());
+    if (problem.empty())
+        return problem;
+    return (log.empty() || log.back() == '\n' ? "" : "\n") + problem;
+}
+
 // Which source each built program came from, so that a kernel missing from it can name the file.
 std::map<cl_program, std::string>& builtSources()
 {
@@ -114,10 +133,10 @@ std::string noDeviceDetail(const std::vector<cl_platform_id>& platforms)
         detail += detail.empty() ? " (" : "; ";
         detail += platformString(platform, CL_PLATFORM_NAME) + " has no device: clGetDeviceIDs gave " +
                   std::to_string(status);
-        pocl = pocl || platformString(platform, CL_PLATFORM_VENDOR) == "The pocl project";
+        pocl = pocl || isPocl(platform);
     }
     if (pocl)
-        if (const std::string problem = poclCacheProblem(); !problem.empty())
+        if (const std::string problem = poclCacheProblem(poclCacheFolder()); !problem.empty())
             detail += "; " + problem;
     return detail.empty() ? detail : detail + ")";
 }
@@ -243,7 +262,7 @@ void OpenCLContext::buildProgram(ClRef<cl_program>& program, const std::string& 
             clGetProgramBuildInfo(program.get(), device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr);
         while (!log.empty() && log.back() == '\0')
             log.pop_back();
-        errorLog << path << " build failed:\n" << log << std::endl;
+        errorLog << path << " build failed:\n" << log << poclBuildHint(device, log) << std::endl;
     }
     infoLog << path << " build succeeded" << std::endl;
 

@@ -3,44 +3,97 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-std::string environment(const char* name)
+constexpr const char* kHint = "; set POCL_CACHE_DIR to a folder this user can write";
+
+// The folder that holds `path`: "." for a plain name, "/" for a name at the root.
+std::string parentOf(std::string path)
 {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string userName(uid_t uid)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(4096);
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+// ", <path> belongs to user <name>" when a permission is refused on a folder of another user.
+std::string ownerNote(int error, const std::string& path)
+{
+    struct stat status{};
+    if (error != EACCES || ::stat(path.c_str(), &status) != 0 || status.st_uid == ::geteuid())
+        return std::string();
+    return ", " + path + " belongs to user " + userName(status.st_uid);
 }
 
 }  // namespace
 
 std::string poclCacheFolder()
 {
-    if (const std::string dir = environment("POCL_CACHE_DIR"); !dir.empty())
+    if (const char* dir = std::getenv("POCL_CACHE_DIR"))
         return dir;
-    if (const std::string dir = environment("XDG_CACHE_HOME"); !dir.empty())
-        return dir + "/pocl/kcache";
-    if (std::getenv("HOME"))
-        return environment("HOME") + "/.cache/pocl/kcache";
-    return "/tmp/POCL_CACHE";
+    // PoCL reads this switch as on only when its value starts with '1'.
+    const char* cacheSwitch = std::getenv("POCL_KERNEL_CACHE");
+    const std::string leaf = !cacheSwitch || cacheSwitch[0] == '1' ? "pocl/kcache" : "pocl/uncached";
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] != '\0')
+        return std::string(xdg) + "/" + leaf;
+    if (const char* home = std::getenv("HOME"))
+        return std::string(home) + "/.cache/" + leaf;
+    // Not the system's temporary folder (TMPDIR): PoCL names /tmp itself.
+    return "/tmp/" + leaf;
 }
 
-std::string poclCacheProblem()
+std::string poclCacheProblem(const std::string& folder)
 {
-    // Asked only once PoCL has come up without a device: make the folder as PoCL does at its start
-    // (all of the path that is missing) and see what the system answers.
-    const std::string folder = poclCacheFolder();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    std::string why;
-    if (error)
-        why = error.message();
+    // PoCL calls mkdir on every prefix that ends before a '/', then on the whole path, and takes
+    // "exists" as done. Here each prefix is only looked at: the first one missing is where PoCL
+    // would start making folders, and from there on they would all be new and its own.
+    std::vector<std::string> steps;
+    for (size_t i = 1; i < folder.size(); ++i)
+        if (folder[i] == '/')
+            steps.push_back(folder.substr(0, i));
+    steps.push_back(folder);
+    for (const std::string& step : steps) {
+        struct stat status{};
+        if (::lstat(step.c_str(), &status) == 0)
+            continue;
+        int error = errno;
+        std::string where = parentOf(step);
+        if (error == ENOENT) {
+            if (::access(where.c_str(), W_OK | X_OK) == 0)
+                return std::string();
+            error = errno;
+        }
+        return "PoCL cannot make its kernel cache folder " + folder + " (" + step + ": " + std::strerror(error) +
+               ownerNote(error, where) + ")" + kHint;
+    }
+    // The folder is there: PoCL comes up, and then writes each build into it.
+    struct stat status{};
+    int error = 0;
+    if (::stat(folder.c_str(), &status) != 0)
+        error = errno;
+    else if (!S_ISDIR(status.st_mode))
+        error = ENOTDIR;
     else if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        why = std::strerror(errno);
-    if (why.empty())
-        return why;
-    return "PoCL cannot make its kernel cache folder " + folder + " (" + why +
-           "); it needs a writable HOME, XDG_CACHE_HOME or POCL_CACHE_DIR";
+        error = errno;
+    if (error == 0)
+        return std::string();
+    return "PoCL cannot write in its kernel cache folder " + folder + " (" + std::strerror(error) +
+           ownerNote(error, folder) + ")" + kHint;
 }

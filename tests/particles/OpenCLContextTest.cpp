@@ -9,15 +9,21 @@
 #include "particles/ParticleKernels.h"
 #include "render/HashString.h"
 
+#include "TestTag.h"
+#include "TestUser.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sched.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -358,27 +364,142 @@ TEST_F(OpenCLContextTest, OnlyPlatformsWithoutDevicesIsFatal)
     EXPECT_NE(readWholeFile(out).find("There isn't any OpenCL platform available!"), std::string::npos);
 }
 
-// PoCL comes up without a device when it cannot make its kernel cache: the message says so rather
-// than only that there is no platform.
+namespace {
+
+// True when a child of this process may see a /tmp of its own and act as another user (root with
+// the right to make a mount namespace).
+bool canGiveAChildItsOwnTmp()
+{
+    if (::geteuid() != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// PoCL comes up without a device when it cannot make its kernel cache folder: the message names the
+// folder PoCL uses, what stands in the way and what to set, rather than only that there is no
+// platform. Each case runs in a child process, where PoCL starts afresh and reads the environment.
 TEST_F(OpenCLContextTest, PoclWithoutItsCacheFolderIsNamedInTheMessage)
 {
     const fs::path out = scratchDir("PoclWithoutItsCacheFolder") / "stdout.txt";
+    // Another user's run of PoCL without HOME left /tmp/pocl, which PoCL makes with mode 0700. The
+    // child sees this folder as its /tmp, and the user it acts as has no HOME.
+    const fs::path ownTmp = fs::temp_directory_path() / ("tarvex-tmp-" + testsupport::testTag());
+    const bool ownTmpPossible = canGiveAChildItsOwnTmp();
+    if (ownTmpPossible) {
+        fs::remove_all(ownTmp);
+        fs::create_directories(ownTmp / "pocl");
+        ASSERT_EQ(::chmod(ownTmp.c_str(), 0755), 0);
+        ASSERT_EQ(::chown((ownTmp / "pocl").c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+        ASSERT_EQ(::chmod((ownTmp / "pocl").c_str(), 0700), 0);
+    }
+    const std::string hint = "; set POCL_CACHE_DIR to a folder this user can write)";
+    const struct {
+        const char* what;
+        bool ownTmp;
+        std::string expected;
+    } cases[] = {
+        {"a HOME that is not a folder", false,
+         "PoCL cannot make its kernel cache folder /dev/null/.cache/pocl/kcache (/dev/null/.cache: Not a directory)" +
+             hint},
+        {"no HOME, and another user's /tmp/pocl", true,
+         "PoCL cannot make its kernel cache folder /tmp/pocl/kcache (/tmp/pocl/kcache: Permission denied, /tmp/pocl "
+         "belongs to user 12345)" +
+             hint},
+    };
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.ownTmp && !ownTmpPossible) {
+            skipped += std::string(" ") + c.what + " (needs root and a mount namespace);";
+            continue;
+        }
+        EXPECT_EXIT(
+            {
+                if (!std::freopen(out.c_str(), "w", stdout))
+                    std::_Exit(9);
+                // Before the runtime's first call in this process: PoCL reads them when it starts.
+                unsetenv("XDG_CACHE_HOME");
+                unsetenv("POCL_CACHE_DIR");
+                if (c.ownTmp) {
+                    if (::unshare(CLONE_NEWNS) != 0 ||
+                        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        ::mount(ownTmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) != 0 ||
+                        !testsupport::becomeUser(testsupport::kNobody))
+                        std::_Exit(8);
+                    unsetenv("HOME");
+                } else {
+                    setenv("HOME", "/dev/null", 1);
+                }
+                oclContext.init();
+            },
+            testing::ExitedWithCode(1), "");
+        const std::string report = readWholeFile(out);
+        if (report.find("Portable Computing Language has no device: clGetDeviceIDs gave -1") == std::string::npos)
+            GTEST_SKIP() << "no PoCL among the platforms: " << report;
+        EXPECT_NE(report.find("Critical Error\nThere isn't any OpenCL platform available! ("), std::string::npos)
+            << report;
+        EXPECT_NE(report.find(c.expected), std::string::npos) << report;
+    }
+    if (ownTmpPossible) {
+        // The diagnostic made nothing: the other user's folder is as it was, and alone.
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(ownTmp))
+            entries.push_back(entry.path().lexically_relative(ownTmp).string());
+        EXPECT_EQ(entries, std::vector<std::string>{"pocl"});
+        fs::remove_all(ownTmp);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "not run:" << skipped;
+}
+
+// PoCL comes up with a kernel cache folder it cannot write in (another user's), then fails every
+// build with a log that gives no cause: the report adds what stands in the way and what to set.
+TEST_F(OpenCLContextTest, PoclBuildInAnotherUsersCacheFolderSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    const fs::path dir = fs::temp_directory_path() / ("tarvex-cache-" + testsupport::testTag());
+    const fs::path cache = dir / "kcache";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "kernels");
+    fs::create_directories(cache);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(cache.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+    ASSERT_EQ(::chmod(cache.c_str(), 0700), 0);
+    const char* runDir = std::getenv("TARVEX_RUN_DIR");
+    ASSERT_NE(runDir, nullptr);
+    writeFile(dir / "kernels" / "seedStreams.cl", readWholeFile(std::string(runDir) + "/kernels/seedStreams.cl"));
+    const fs::path out = scratchDir("PoclBuildInAnotherUsersCacheFolder") / "stdout.txt";
     EXPECT_EXIT(
         {
             if (!std::freopen(out.c_str(), "w", stdout))
                 std::_Exit(9);
-            // Before the runtime's first call in this process: PoCL reads them when it starts.
-            setenv("HOME", "/dev/null", 1);
-            unsetenv("XDG_CACHE_HOME");
-            unsetenv("POCL_CACHE_DIR");
+            setenv("POCL_CACHE_DIR", cache.c_str(), 1);
+            if (::chdir(dir.c_str()) != 0 || !testsupport::becomeUser(testsupport::kNobody))
+                std::_Exit(8);
             oclContext.init();
+            ClRef<cl_program> program;
+            oclContext.buildProgram(program, "kernels/seedStreams.cl");
         },
         testing::ExitedWithCode(1), "");
     const std::string report = readWholeFile(out);
-    if (report.find("Portable Computing Language has no device") == std::string::npos)
+    fs::remove_all(dir);
+    if (report.find("by The pocl project") == std::string::npos)
         GTEST_SKIP() << "no PoCL among the platforms: " << report;
-    EXPECT_NE(report.find("Critical Error\nThere isn't any OpenCL platform available! ("), std::string::npos) << report;
-    EXPECT_NE(report.find("PoCL cannot make its kernel cache folder /dev/null/.cache/pocl/kcache (Not a directory)"),
+    const std::string head = "Critical Error\nkernels/seedStreams.cl build failed:\n";
+    const size_t at = report.find(head);
+    ASSERT_NE(at, std::string::npos) << report;
+    EXPECT_NE(report.find("\nPoCL cannot write in its kernel cache folder " + cache.string() +
+                              " (Permission denied, " + cache.string() +
+                              " belongs to user 12345); set POCL_CACHE_DIR to a folder this user can write\n",
+                          at + head.size()),
               std::string::npos)
         << report;
 }
