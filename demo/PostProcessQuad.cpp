@@ -26,7 +26,8 @@ void Demo::createPostProcessQuad()
     glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    ProgramBuild build{BuildFailure::Fatal, {}};
-    engine.postProcessVertexShader = compileStage(build, GL_VERTEX_SHADER, readTextFile("shaders/postProcess.vert", true),
-                                                  "Failed to compile vertex shader:\n");
+    const std::string path = "shaders/postProcess.vert";
+    ProgramBuild build{BuildFailure::Fatal, "Post processing vertex shader", {}, {}};
+    engine.postProcessVertexShader =
+        compileStage(build, GL_VERTEX_SHADER, path, readTextFile(path, true), "Failed to compile vertex shader:\n");
 }

@@ -13,10 +13,13 @@ namespace {
 
 // Builds the pass program from its fragment source and the shared pass vertex shader; 0 when a
 // rebuild gave up.
-GLuint buildPass(const std::string& source, BuildFailure failure)
+GLuint buildPass(const std::string& passName, BuildFailure failure)
 {
-    ProgramBuild build{failure, {{engine().postProcessVertexShader, false}}};
-    if (!compileStage(build, GL_FRAGMENT_SHADER, source, "Failed to compile post processing shader:\n"))
+    const std::string path = "shaders/" + passName + ".frag";
+    const std::string source = readTextFile(path, true);
+    ProgramBuild build{failure, "Post processing pass " + passName,
+                       {{engine().postProcessVertexShader, false, "shaders/postProcess.vert"}}, {}};
+    if (!compileStage(build, GL_FRAGMENT_SHADER, path, source, "Failed to compile post processing shader:\n"))
         return 0;
     return linkStages(build, "Failed to link post processing shader:\n");
 }
@@ -44,12 +47,12 @@ void PostProcess::create(const std::string& passName, const std::vector<int>& pa
 {
     name = passName;
     inputs = passInputs;
-    program = buildPass(readTextFile("shaders/" + name + ".frag", true), BuildFailure::Fatal);
+    program = buildPass(name, BuildFailure::Fatal);
 }
 
 void PostProcess::reload()
 {
-    const GLuint rebuilt = buildPass(readTextFile("shaders/" + name + ".frag", true), BuildFailure::Logged);
+    const GLuint rebuilt = buildPass(name, BuildFailure::Logged);
     if (rebuilt)
         program = rebuilt;
 }

@@ -18,9 +18,9 @@ const char* const kCompileFailures[3] = {"Failed to compile vertex shader:\n", "
                                          "Failed to compile geometry shader:\n"};
 const GLenum kStageKinds[3] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER};
 
-GLuint compile(ProgramBuild& build, int stage, const std::string& source)
+GLuint compile(ProgramBuild& build, int stage, const std::string& path, const std::string& source)
 {
-    return compileStage(build, kStageKinds[stage], source, kCompileFailures[stage]);
+    return compileStage(build, kStageKinds[stage], path, source, kCompileFailures[stage]);
 }
 
 std::string stageBaseName(const std::string& given, const std::string& vertexName)
@@ -57,21 +57,24 @@ Shader::Shader(const std::string& vertexName, const std::string& fragmentName, c
     const std::string geometryBase = stageBaseName(geometryName, vertexName);
     name = vertexName;
 
-    const std::string vertexSource = readTextFile("shaders/" + vertexName + ".vert", true);
+    const std::string vertexPath = "shaders/" + vertexName + ".vert";
+    const std::string vertexSource = readTextFile(vertexPath, true);
     const std::string block = attributeBlock(vertexSource, name);
     for (int type = 0; type < kVertexAttributeTypeCount; ++type)
         if (block.find(vertexAttributeNames[type]) != std::string::npos)
             attributes.push_back({static_cast<VertexAttributeType>(type), vertexAttributeComponents[type]});
-    ProgramBuild build{BuildFailure::FatalAtLink, {}};
-    compile(build, 0, vertexSource);
+    ProgramBuild build{BuildFailure::FatalAtLink, "Shader " + name, {}, {}};
+    compile(build, 0, vertexPath, vertexSource);
 
-    const std::string fragmentSource = readTextFile("shaders/" + fragmentBase + ".frag", true);
-    compile(build, 1, fragmentSource);
+    const std::string fragmentPath = "shaders/" + fragmentBase + ".frag";
+    const std::string fragmentSource = readTextFile(fragmentPath, true);
+    compile(build, 1, fragmentPath, fragmentSource);
 
-    const std::string geometrySource = readTextFile("shaders/" + geometryBase + ".geom", false);
+    const std::string geometryPath = "shaders/" + geometryBase + ".geom";
+    const std::string geometrySource = readTextFile(geometryPath, false);
     hasGeometry = !geometrySource.empty();
     if (hasGeometry)
-        compile(build, 2, geometrySource);
+        compile(build, 2, geometryPath, geometrySource);
 
     program = linkStages(build, "Failed to link shader:\n");
 
@@ -84,14 +87,14 @@ Shader::Shader(const std::string& vertexName, const std::string& fragmentName, c
 void Shader::reload()
 {
     const std::string base = "shaders/" + name;
-    ProgramBuild build{BuildFailure::Logged, {}};
-    if (!compile(build, 0, readTextFile(base + ".vert", true)))
+    ProgramBuild build{BuildFailure::Logged, "Shader " + name, {}, {}};
+    if (!compile(build, 0, base + ".vert", readTextFile(base + ".vert", true)))
         return;
-    if (!compile(build, 1, readTextFile(base + ".frag", true)))
+    if (!compile(build, 1, base + ".frag", readTextFile(base + ".frag", true)))
         return;
     const std::string geometrySource = readTextFile(base + ".geom", false);
     hasGeometry = !geometrySource.empty();
-    if (hasGeometry && !compile(build, 2, geometrySource))
+    if (hasGeometry && !compile(build, 2, base + ".geom", geometrySource))
         return;
     const GLuint rebuilt = linkStages(build, "Failed to link shader:\n");
     if (!rebuilt)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,4 +84,6 @@ TEST_F(PostProcessQuad, AVertexShaderThatDoesNotCompileIsFatal)
         GTEST_SKIP() << "no GL context";
     EXPECT_EQ(out.rfind("Critical Error\nFailed to compile vertex shader:\n", 0), 0u) << out;
     EXPECT_NE(out.find("undefinedThing"), std::string::npos) << "the compiler's message follows";
+    const std::string names = "\nPost processing vertex shader: shaders/postProcess.vert does not compile\n";
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), names.size())), names) << "then what failed, last";
 }

@@ -288,8 +288,26 @@ TEST_F(PostProcessTest, FailuresEndTheProcess)
     writeFile("shaders/broken.frag", "#version 150\nvoid main() { nonsense; }\n");
     writeFile("shaders/unlinked.frag", "#version 150\nvec3 declaredOnly();\nout vec4 fragColor;\nvoid main() { fragColor = vec4(declaredOnly(), 1.0); }\n");
     EXPECT_FATAL(PostProcess().create("none", {}), "File shaders/none.frag doesn't exist ");
-    EXPECT_FATAL_STARTING(PostProcess().create("broken", {}), "Failed to compile post processing shader:\n");
-    EXPECT_FATAL_STARTING(PostProcess().create("unlinked", {}), "Failed to link post processing shader:\n");
+    // The failure's own text and the compiler's or linker's log, then the pass and its files.
+    const std::pair<const char*, std::string> failures[] = {
+        {"broken", "Failed to compile post processing shader:\n"},
+        {"unlinked", "Failed to link post processing shader:\n"},
+    };
+    const char* const culprits[] = {"nonsense", "declaredOnly"};  // named by the compiler and the linker
+    const std::string names[] = {
+        "\nPost processing pass broken: shaders/broken.frag does not compile\n",
+        "\nPost processing pass unlinked: shaders/postProcess.vert, shaders/unlinked.frag do not link\n",
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& [pass, heading] = failures[i];
+        std::string out;
+        RUN_FATAL(PostProcess().create(pass, {}), out);
+        const size_t at = out.find("Critical Error\n");
+        const std::string report = at == std::string::npos ? "" : out.substr(at + std::string("Critical Error\n").size());
+        EXPECT_EQ(report.rfind(heading, 0), 0u) << out;
+        EXPECT_NE(report.find(culprits[i], heading.size()), std::string::npos) << out;
+        EXPECT_EQ(report.substr(report.size() - std::min(report.size(), names[i].size())), names[i]) << out;
+    }
     EXPECT_FATAL(
         {
             PostProcess pass;

@@ -71,10 +71,9 @@ protected:
 
 }  // namespace rendertest
 
-// Runs statement in a child process with standard output sent to a file and expects the fatal
-// report of the error log: exit code 1 and "Critical Error" followed by message, the whole
-// message when exact is set, or a message starting with it otherwise.
-#define TARVEX_EXPECT_FATAL_(statement, message, exact)                                            \
+// Runs statement in a child process with standard output sent to a file, expects it to end with
+// exit code 1 and stores everything it printed in childOutput (a std::string).
+#define RUN_FATAL(statement, childOutput)                                                          \
     do {                                                                                           \
         const std::string fatalOut_ = (std::filesystem::temp_directory_path() /                    \
                                        ("tarvex-fatal-" + std::to_string(getuid()) + "-" +         \
@@ -88,7 +87,17 @@ protected:
                 std::_Exit(8);                                                                     \
             },                                                                                     \
             testing::ExitedWithCode(1), "");                                                       \
-        const std::string fatalText_ = rendertest::readFile(fatalOut_);                            \
+        childOutput = rendertest::readFile(fatalOut_);                                             \
+        std::remove(fatalOut_.c_str());                                                            \
+    } while (0)
+
+// Runs statement as RUN_FATAL does and expects the fatal report of the error log: "Critical Error"
+// followed by message, the whole message when exact is set, or a message starting with it
+// otherwise.
+#define TARVEX_EXPECT_FATAL_(statement, message, exact)                                            \
+    do {                                                                                           \
+        std::string fatalText_;                                                                    \
+        RUN_FATAL(statement, fatalText_);                                                          \
         const std::string fatalWanted_ = std::string("Critical Error\n") + (message);              \
         const size_t fatalAt_ = fatalText_.find("Critical Error\n");                               \
         const std::string fatalGot_ = fatalAt_ == std::string::npos ? "" : fatalText_.substr(fatalAt_); \
@@ -97,7 +106,6 @@ protected:
         else                                                                                       \
             EXPECT_EQ(fatalGot_.substr(0, fatalWanted_.size()), fatalWanted_)                      \
                 << "child output:\n" << fatalText_;                                                \
-        std::remove(fatalOut_.c_str());                                                            \
     } while (0)
 
 #define EXPECT_FATAL(statement, message) TARVEX_EXPECT_FATAL_(statement, message, true)

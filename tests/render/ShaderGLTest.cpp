@@ -1,7 +1,10 @@
 #include "render/Shader.h"
 
 #include "RenderGlFixture.h"
+#include "render/GlInfoLog.h"
 #include "render/LightState.h"
+
+#include <sstream>
 
 using rendertest::RenderGlTest;
 using rendertest::writeFile;
@@ -178,6 +181,67 @@ TEST_F(ShaderTest, FailedBuildReportsQueuedCompileFailureThenLink)
     writeFile("shaders/noattributes.frag", kFragment);
     EXPECT_FATAL(Shader("noattributes", "same", "same"),
                  "Shader noattributes: the vertex source needs a //<attributes> ... //</attributes> block");
+}
+
+// The compiler's error lines for source as a stage of kind, as this GL reports them.
+std::string compilerErrors(GLenum kind, const std::string& source)
+{
+    const GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    std::istringstream log(shaderInfoLog(shader));
+    glDeleteShader(shader);
+    std::string lines;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("error") != std::string::npos)
+            lines += line + "\n";
+    return lines;
+}
+
+TEST_F(ShaderTest, AFailedBuildNamesTheShaderTheFilesAndTheCompilersErrors)
+{
+    const std::string brokenVertex = std::string(kVertex) + "this does not compile\n";
+    const std::string brokenGeometry = std::string(kGeometry) + "neither does this\n";
+    const std::string unresolved =
+        "#version 150\nvec3 declaredOnly();\nout vec4 fragColor;\nvoid main() { fragColor = vec4(declaredOnly(), 1.0); }\n";
+    // Each broken source gives the compiler's error lines to look for.
+    for (const auto& [kind, source] : {std::pair<GLenum, std::string>{GL_FRAGMENT_SHADER, kBrokenFragment},
+                                       {GL_VERTEX_SHADER, brokenVertex}, {GL_GEOMETRY_SHADER, brokenGeometry}})
+        ASSERT_NE(compilerErrors(kind, source), "") << source;
+    struct Case {
+        const char* name;
+        std::string vertex, fragment, geometry;
+        std::string headings;  // the texts in front of the link's own log
+        std::string names;     // what follows the link's log
+    };
+    const Case cases[] = {
+        {"frag", kVertex, kBrokenFragment, "", "Failed to compile fragment shader:\nFailed to link shader:\n",
+         "Shader frag: shaders/frag.frag does not compile:\n" + compilerErrors(GL_FRAGMENT_SHADER, kBrokenFragment)},
+        {"two", brokenVertex, kFragmentAfterGeometry, brokenGeometry,
+         "Failed to compile vertex shader:\nFailed to compile geometry shader:\nFailed to link shader:\n",
+         "Shader two: shaders/two.vert does not compile:\n" + compilerErrors(GL_VERTEX_SHADER, brokenVertex) +
+             "Shader two: shaders/two.geom does not compile:\n" + compilerErrors(GL_GEOMETRY_SHADER, brokenGeometry)},
+        {"unfit", kVertex, unresolved, "", "Failed to link shader:\n",
+         "Shader unfit: shaders/unfit.vert, shaders/unfit.frag do not link\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(std::string("shaders/") + c.name + ".vert", c.vertex);
+        writeFile(std::string("shaders/") + c.name + ".frag", c.fragment);
+        if (!c.geometry.empty())
+            writeFile(std::string("shaders/") + c.name + ".geom", c.geometry);
+        std::string out;
+        RUN_FATAL(Shader(c.name, "same", "same"), out);
+        // No ASSERT after a death test: the child re-runs this body up to its own death test.
+        const size_t at = out.find("Critical Error\n");
+        EXPECT_NE(at, std::string::npos) << c.name << " printed:\n" << out;
+        const std::string report = at == std::string::npos ? "" : out.substr(at + std::string("Critical Error\n").size());
+        EXPECT_EQ(report.rfind(c.headings, 0), 0u) << c.name << ":\n" << report;
+        EXPECT_EQ(report.size() >= c.names.size() ? report.substr(report.size() - c.names.size()) : report, c.names)
+            << c.name << ":\n" << report;
+        // The link's own log stands between them.
+        EXPECT_GT(report.size(), c.headings.size() + c.names.size() + 1) << c.name << ":\n" << report;
+    }
 }
 
 TEST_F(ShaderTest, ReloadKeepsTheRunningProgramOnFailure)
