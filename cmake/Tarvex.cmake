@@ -4,7 +4,8 @@ set(TARVEX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-con
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference
     -Wformat=2 -Wimplicit-fallthrough)
 
-# Float arithmetic is rounded at every step as on the original platform: no contraction, no fast-math.
+# Every float operation is rounded to single precision on its own, as SSE code computes it: no
+# contraction into fused multiply-adds, no fast-math.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
 if(TARVEX_SANITIZE)

@@ -1,5 +1,5 @@
 #pragma once
-// The process-wide random generator with the original C runtime's sequence: integers 0 to 32767,
+// The process-wide random generator with the Windows C runtime's rand() sequence: integers 0 to 32767,
 // state starting at 1 and never seeded. glibc's rand() has another range and must not be used.
 
 #include <cstdint>

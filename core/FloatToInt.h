@@ -1,5 +1,5 @@
 #pragma once
-// Float to int conversion as the original x86 platform did it: truncation toward zero, and
+// Float to int conversion as x86's cvttss2si/cvttsd2si instructions do it: truncation toward zero, and
 // INT_MIN (0x80000000) for NaN and for values outside the int range, where C++ leaves it undefined.
 // Every place where a track value or a row becomes an index goes through here.
 

@@ -41,7 +41,7 @@ public:
 
 // The frame index an "oNo" value selects among frameCount frames: truncated toward zero and
 // clamped into 0 .. frameCount - 1 (not-a-number and values beyond the int range convert to
-// INT_MIN, as on the original platform, and so give 0); -1 when there is no frame at all.
+// INT_MIN, as x86's conversion gives them, and so give 0); -1 when there is no frame at all.
 int overlayFrameIndex(float trackValue, int frameCount);
 
 // The program every overlay draws with; default until the first Overlay::init.

@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file reading of the system's text sources (shaders, pass sources). Line ends come back as
-// single '\n' characters whatever the file holds (CR LF pairs become LF), as the original
-// platform's text mode delivered them.
+// single '\n' characters whatever the file holds (CR LF pairs become LF), as the Windows C
+// runtime's text mode delivers them.
 
 #include <cstddef>
 #include <string>

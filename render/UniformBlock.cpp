@@ -29,7 +29,7 @@ void UniformBlock::upload()
             staging[at++] = member.value[i];
     // A block of floats takes a whole number of vec4 slots in std140 (a block of five floats is 32
     // bytes); a buffer smaller than the block leaves the shader reading past its end, which GL leaves
-    // undefined. The buffer is therefore re-specified at the padded size and the floats written in.
+    // undefined. The buffer store is therefore made anew at the padded size and the floats written in.
     const size_t bytes = staging.size() * sizeof(float);
     const size_t padded = (bytes + 15) / 16 * 16;
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);

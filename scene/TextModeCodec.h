@@ -1,5 +1,5 @@
 #pragma once
-// The newline translation of text-mode files as the original platform's C runtime did it, for
+// The newline translation of the Windows C runtime's text-mode files, for
 // binary records that were written through it (material files). Writing turns every byte 0x0A
 // into 0x0D 0x0A; reading turns every pair 0x0D 0x0A back into 0x0A and leaves every other byte,
 // a lone 0x0D included, as it is. So any byte string survives the round trip unchanged.

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-TEST(CrtRandom, FollowsTheOriginalRuntimeSequence)
+TEST(CrtRandom, FollowsTheWindowsCRuntimeSequence)
 {
-    // The first numbers of the unseeded sequence of the original C runtime.
+    // The first numbers of the unseeded sequence of the Windows C runtime's rand().
     crtSrand(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
     for (int value : expected)

@@ -103,7 +103,7 @@ TEST(StrandTest, ConstraintsMoveOnlyPairsAwayFromTheRestLengthOverAllFourCompone
 TEST(StrandTest, TheSweepIsSequentialFromTheFirstPair)
 {
     // Three points on x at 0, 2 and 3 with rest length 1: pair (0, 1) moves point 1 to 1.5, and pair
-    // (1, 2) starts from there (1.5 apart), not from the original 1.
+    // (1, 2) starts from there (1.5 apart), not from the 1 it had before the sweep.
     Strand s = strandAlongX(3, 0.0f);
     s.points[1].x = 2.0f;
     s.points[2].x = 3.0f;

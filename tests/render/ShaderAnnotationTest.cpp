@@ -58,7 +58,7 @@ TEST(ShaderAnnotations, RefusedUniformLinesEndTheProcess)
         std::string source;
         std::string message;
     } cases[] = {
-        // The specified texts first, then the shader and the line.
+        // The message texts first, then the shader and the line.
         {"//<u>\nuniform vec2 offset;\n//</u>\n",
          "Unrecognized uniform type :vec2 (shader zPass, uniform line \"uniform vec2 offset;\")"},
         {"//<u>\nuniform int count;\n//</u>\n", "Parse error: int (shader zPass, uniform line \"uniform int count;\")"},

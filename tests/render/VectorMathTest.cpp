@@ -125,7 +125,7 @@ TEST(VectorMath, Inverses)
 TEST(VectorMath, PerspectiveOfTheDefaultCamera)
 {
     const Mat4 p = perspective(1.0471967f, 1.7777778f, 0.1f, 100.0f);
-    // Float rounding at every step; tanf may differ from the original's by an ulp.
+    // Float rounding at every step; glibc's tanf may differ from the Windows C runtime's by an ulp.
     EXPECT_FLOAT_EQ(p.at(0, 0), 0.9742797017097473f);
     EXPECT_FLOAT_EQ(p.at(1, 1), 1.7320528030395508f);
     EXPECT_FLOAT_EQ(p.at(2, 2), -1.0020020008087158f);
