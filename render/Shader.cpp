@@ -128,6 +128,13 @@ void Shader::parseUniforms(const std::string& text)
             return;
         const size_t lineEnd = std::min(block.find('\n', i), block.size());
         const std::string line = block.substr(i, lineEnd - i);
+        // A line of only spaces and tabs, as editors leave behind, holds no declaration either.
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            if (lineEnd == block.size())
+                return;
+            i = lineEnd + 1;
+            continue;
+        }
         const size_t typeStart = line.find(' ');
         const size_t typeEnd = typeStart == std::string::npos ? std::string::npos : line.find(' ', typeStart + 1);
         if (typeEnd == std::string::npos)
