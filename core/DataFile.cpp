@@ -10,23 +10,13 @@
 
 namespace {
 
-// Closes the descriptor on every way out.
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 std::string tooLarge(unsigned long long size, size_t maxBytes)
 {
     return "is " + byteCountText(size) + ", more than the " + byteCountText(maxBytes) + " accepted";
 }
 
 // Opens path and checks what it names; on success the descriptor is open and problem is empty.
-DataFile openChecked(const std::string& path, size_t maxBytes, FileDescriptor& file)
+DataFile openChecked(const std::string& path, size_t maxBytes, DataFileReader& file)
 {
     DataFile result;
     // Non-blocking, so that a FIFO in the file's place cannot hang the open; reads of a regular
@@ -60,9 +50,41 @@ DataFile openChecked(const std::string& path, size_t maxBytes, FileDescriptor& f
 
 }  // namespace
 
+DataFileReader::~DataFileReader()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+DataFile openDataFile(const std::string& path, DataFileReader& reader)
+{
+    return openChecked(path, SIZE_MAX, reader);
+}
+
+std::string readDataFileBytes(DataFileReader& reader, size_t count, std::string& bytes)
+{
+    const size_t start = bytes.size();
+    bytes.resize(start + count);
+    size_t done = start;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(reader.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            bytes.resize(start);
+            return std::strerror(errno);
+        }
+        if (n == 0)
+            break;  // the file's end, or it was cut while it was read
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return std::string();
+}
+
 DataFile readDataFile(const std::string& path, size_t maxBytes)
 {
-    FileDescriptor file;
+    DataFileReader file;
     DataFile result = openChecked(path, maxBytes, file);
     if (!result.problem.empty())
         return result;
@@ -99,32 +121,16 @@ DataFile readDataFile(const std::string& path, size_t maxBytes)
 
 DataFile readDataFileStart(const std::string& path, size_t maxBytes)
 {
-    FileDescriptor file;
-    DataFile result = openChecked(path, SIZE_MAX, file);
-    if (!result.problem.empty())
-        return result;
-    result.bytes.resize(std::min(result.size, maxBytes));
-    size_t done = 0;
-    while (done < result.bytes.size()) {
-        const ssize_t n = ::read(file.fd, result.bytes.data() + done, result.bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.bytes.clear();
-            result.problem = std::strerror(errno);
-            return result;
-        }
-        if (n == 0)
-            break;  // the file was cut while it was read: what is there is its start
-        done += static_cast<size_t>(n);
-    }
-    result.bytes.resize(done);
+    DataFileReader file;
+    DataFile result = openDataFile(path, file);
+    if (result.problem.empty())
+        result.problem = readDataFileBytes(file, std::min(result.size, maxBytes), result.bytes);
     return result;
 }
 
 DataFile checkDataFile(const std::string& path, size_t maxBytes)
 {
-    FileDescriptor file;
+    DataFileReader file;
     return openChecked(path, maxBytes, file);
 }
 

@@ -4,6 +4,7 @@
 #include "core/FloatToInt.h"
 #include "core/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -110,19 +111,29 @@ SyncTrack* SyncDevice::getTrack(const std::string& name)
     return track;
 }
 
-std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys)
+std::string trackFileLength(std::string_view head, size_t fileSize, size_t& length)
 {
-    keys.clear();
-    if (bytes.size() < kHeaderBytes)
-        return "holds " + std::to_string(bytes.size()) + " bytes, too few for the key count";
-    const int32_t count = readInt32(bytes.data());
+    length = 0;
+    if (head.size() < kHeaderBytes || fileSize < kHeaderBytes)
+        return "holds " + std::to_string(std::min(head.size(), fileSize)) + " bytes, too few for the key count";
+    const int32_t count = readInt32(head.data());
     if (count < 0)
         return "key count " + std::to_string(count) + " is negative";
     const size_t needed = kHeaderBytes + kKeyBytes * static_cast<size_t>(count);
-    if (needed > bytes.size())
+    if (needed > fileSize)
         return "key count " + std::to_string(count) + " needs " + std::to_string(needed) + " bytes, the file holds " +
-               std::to_string(bytes.size());
-    keys.resize(static_cast<size_t>(count));
+               std::to_string(fileSize);
+    length = needed;
+    return std::string();
+}
+
+std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys)
+{
+    keys.clear();
+    size_t length = 0;
+    if (std::string problem = trackFileLength(bytes, bytes.size(), length); !problem.empty())
+        return problem;
+    keys.resize((length - kHeaderBytes) / kKeyBytes);
     for (size_t k = 0; k < keys.size(); ++k) {
         const char* p = bytes.data() + kHeaderBytes + kKeyBytes * k;
         keys[k].row = readInt32(p);
@@ -135,14 +146,28 @@ std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys)
 int SyncDevice::readTrack(SyncTrack& track) const
 {
     const std::string path = base + "_" + track.name + ".track";
-    const DataFile file = readDataFile(path, kMaxTrackFileBytes);
+    DataFileReader reader;
+    const DataFile file = openDataFile(path, reader);
     if (file.missing)
         return -1;
-    // A file that is there but unusable would leave the track at 0 without a word: the "Part"
-    // track would then never end the show.
-    std::string problem = file.problem;
+    // A file that cannot be opened (no permission, a folder or a FIFO in its place) reads as empty
+    // like a missing one; the line says why the track reads 0, where a "Part" at 0 never ends the show.
+    if (!file.problem.empty()) {
+        infoLog << "Can't open track file: " << path << " (" << file.problem << "), the track reads 0" << std::endl;
+        return -1;
+    }
+    // Only the bytes the keys take are read, once the count has been checked against the file's
+    // size; a tail after the last key is never looked at, however long.
+    std::string bytes;
+    size_t length = 0;
+    std::string problem = readDataFileBytes(reader, kHeaderBytes, bytes);
     if (problem.empty())
-        problem = parseTrackFile(file.bytes, track.keys);
+        problem = trackFileLength(bytes, file.size, length);
+    if (problem.empty())
+        problem = readDataFileBytes(reader, length - bytes.size(), bytes);
+    if (problem.empty())
+        problem = parseTrackFile(bytes, track.keys);
+    // A file that opens but is damaged would leave the track at 0 without a word.
     if (!problem.empty())
         errorLog << "Can't read track file: " << path << " (" << problem << ")" << std::endl;
     track.keyCount = static_cast<int>(track.keys.size());

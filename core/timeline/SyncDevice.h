@@ -36,14 +36,17 @@ struct SyncDevice {
     SyncDevice& operator=(const SyncDevice&) = delete;
     SyncTrack* getTrack(const std::string& name);  // made and read on first request
     int findTrack(const std::string& name) const;  // index of the exact name, or -1
-    // 0 when read, -1 when there is no file (the track stays empty); a file that is there but cannot
-    // be read or parsed is fatal, naming the file and what is wrong with it.
+    // 0 when read; -1 when there is no file or it cannot be opened or is not a regular file (the
+    // track stays empty; the last two are logged). A file that opens but is damaged is fatal,
+    // naming the file and what is wrong with it.
     int readTrack(SyncTrack& track) const;
 };
 
-// The largest track file read: far beyond any timeline, small enough to hold in memory.
-constexpr size_t kMaxTrackFileBytes = 64u * 1024u * 1024u;
+// How many bytes of a track file its keys take, from its first bytes and the file's size, into
+// length. Returns why the file cannot hold them (too short for the count, a negative count, a count
+// beyond the file's size); empty when it can.
+std::string trackFileLength(std::string_view head, size_t fileSize, size_t& length);
 
-// The track file's bytes, parsed into keys in file order. Returns why they cannot be (data too
-// short for the count or for its keys, a negative count), leaving no keys; empty when parsed.
+// The track file's bytes, parsed into keys in file order; bytes after the last key are not looked
+// at. Returns why they cannot be (as trackFileLength), leaving no keys; empty when parsed.
 std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys);

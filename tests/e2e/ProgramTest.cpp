@@ -211,8 +211,12 @@ TEST_F(ProgramTest, DamagedInputsEndTheStartWithOneNamingTheFile)
     } cases[] = {
         {"garbage-Part", [](ProgramRun& r) { testsupport::writeFile(r.dir / "sync/sync_Part.track", "Garbage, not a track\n"); },
          "Can't read track file: sync/sync_Part.track (key count 1651663175 needs 14864968579 bytes, the file holds 21)"},
-        {"folder-curCam", [](ProgramRun& r) { fs::create_directories(r.dir / "sync/sync_curCam.track"); },
-         "Can't read track file: sync/sync_curCam.track (is a directory)"},
+        {"cut-curCam",
+         [](ProgramRun& r) {
+             writeTrack(r.dir / "sync/sync_curCam.track", {{0, 1.0f, 0}, {64, 2.0f, 0}, {128, 3.0f, 0}});
+             fs::resize_file(r.dir / "sync/sync_curCam.track", 13);  // cut after its first key
+         },
+         "Can't read track file: sync/sync_curCam.track (key count 3 needs 31 bytes, the file holds 13)"},
         {"folder-texture",
          [](ProgramRun& r) {
              const fs::path mask = r.ownCopy("textures") / "overlays/mask0.jpg";

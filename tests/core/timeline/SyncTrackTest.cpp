@@ -160,33 +160,54 @@ TEST(SyncDevice, ReadsEachTrackOnceByExactName)
     fs::remove_all(dir);
 }
 
-// A track file that is there but cannot be used ends the process naming the file: read as an empty
-// track, a damaged "Part" would leave the show drawing nothing, forever.
-TEST(SyncDevice, AFileThatIsThereButUnusableIsFatalNamingIt)
+// A track file that is there: one that cannot be opened, or is not a regular file, reads as an
+// empty track as a missing one does, with a line saying why; one that opens but is damaged ends the
+// process naming the file (read as empty, a damaged "Part" would leave the show drawing nothing,
+// forever). Only the bytes the keys take are read, so a tail of any length is no matter.
+TEST(SyncDevice, FilesThatCannotBeOpenedReadAsEmptyAndDamagedOnesAreFatal)
 {
     const fs::path dir = fs::temp_directory_path() / ("tarvex-sync-" + testsupport::testTag());
     const std::string out = (dir / "stdout.txt").string();
+    const std::string path = (dir / "sync_Part.track").string();
+    const std::string empty = "), the track reads 0\nkeys 0\n";
     const struct {
         const char* what;
         std::function<void(const fs::path&)> make;
-        std::string problem;
+        int exitCode;
+        std::string output;
     } cases[] = {
-        {"cut short", [](const fs::path& f) { testsupport::writeFile(f, trackBytes(2, {{0, 1.0f, 0}}).substr(0, 9)); },
-         "key count 2 needs 22 bytes, the file holds 9"},
-        {"garbage", [](const fs::path& f) { testsupport::writeFile(f, "Garbage, not a track\n"); },
-         "key count 1651663175 needs 14864968579 bytes, the file holds 21"},
-        {"negative count", [](const fs::path& f) { testsupport::writeFile(f, trackBytes(-5, {})); },
-         "key count -5 is negative"},
-        {"a directory", [](const fs::path& f) { fs::create_directories(f); }, "is a directory"},
-        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "is not a regular file"},
-        {"larger than any timeline", [](const fs::path& f) {
+        {"cut short", [](const fs::path& f) { testsupport::writeFile(f, trackBytes(2, {{0, 1.0f, 0}}).substr(0, 9)); }, 1,
+         "Critical Error\nCan't read track file: " + path + " (key count 2 needs 22 bytes, the file holds 9)\n"},
+        {"cut in its key count", [](const fs::path& f) { testsupport::writeFile(f, std::string("\x01\x00", 2)); }, 1,
+         "Critical Error\nCan't read track file: " + path + " (holds 2 bytes, too few for the key count)\n"},
+        {"garbage", [](const fs::path& f) { testsupport::writeFile(f, "Garbage, not a track\n"); }, 1,
+         "Critical Error\nCan't read track file: " + path +
+             " (key count 1651663175 needs 14864968579 bytes, the file holds 21)\n"},
+        {"negative count", [](const fs::path& f) { testsupport::writeFile(f, trackBytes(-5, {})); }, 1,
+         "Critical Error\nCan't read track file: " + path + " (key count -5 is negative)\n"},
+        {"a directory", [](const fs::path& f) { fs::create_directories(f); }, 0,
+         "Can't open track file: " + path + " (is a directory" + empty},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, 0,
+         "Can't open track file: " + path + " (is not a regular file" + empty},
+        {"a loop of links", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }, 0,
+         "Can't open track file: " + path + " (Too many levels of symbolic links" + empty},
+        {"no permission",
+         [](const fs::path& f) {
              testsupport::writeFile(f, trackBytes(1, {{0, 1.0f, 0}}));
-             fs::resize_file(f, kMaxTrackFileBytes + 1);  // sparse: costs no disk
+             fs::permissions(f, fs::perms::none);
          },
-         "is 67108865 bytes, more than the 64 MiB accepted"},
+         0, "Can't open track file: " + path + " (Permission denied" + empty},
+        {"a tail of 16 GiB after the last key",
+         [](const fs::path& f) {
+             testsupport::writeFile(f, trackBytes(1, {{0, 1.5f, 0}}));
+             fs::resize_file(f, 16ull << 30);  // sparse: costs no disk
+         },
+         0, "keys 1 value 1.5\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "no permission" && geteuid() == 0)
+            continue;  // root opens it anyway
         fs::remove_all(dir);
         fs::create_directories(dir);
         c.make(dir / "sync_Part.track");
@@ -195,12 +216,16 @@ TEST(SyncDevice, AFileThatIsThereButUnusableIsFatalNamingIt)
                 if (!std::freopen(out.c_str(), "w", stdout))
                     std::_Exit(9);
                 SyncDevice device((dir / "sync").string());
-                device.getTrack("Part");
-                std::_Exit(8);
+                const SyncTrack* track = device.getTrack("Part");
+                std::printf("keys %d", track->keyCount);
+                if (track->keyCount > 0)
+                    std::printf(" value %g", static_cast<double>(track->valueAt(0.0)));
+                std::printf("\n");
+                std::fflush(stdout);
+                std::_Exit(0);
             },
-            testing::ExitedWithCode(1), "");
-        EXPECT_EQ(testsupport::readFile(out),
-                  "Critical Error\nCan't read track file: " + (dir / "sync_Part.track").string() + " (" + c.problem + ")\n");
+            testing::ExitedWithCode(c.exitCode), "");
+        EXPECT_EQ(testsupport::readFile(out), c.output);
     }
     fs::remove_all(dir);
 }
