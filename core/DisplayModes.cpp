@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <tuple>
 
 DisplayModeSource displayModeSource = primaryDisplayModes;
 
 namespace {
+
+// The launcher lists only modes of this depth or more.
+constexpr int kLaunchableBitsPerPixel = 32;
 
 int pixmapBitsPerPixel(Display* display, int depth)
 {
@@ -97,11 +101,30 @@ std::vector<DisplayMode> primaryDisplayModes()
     return modes;
 }
 
+std::string whyNoModeCanBeLaunched(const std::vector<DisplayMode>& modes)
+{
+    if (modes.empty())
+        return "the display reports no modes";
+    std::vector<int> depths;
+    for (const DisplayMode& mode : modes) {
+        if (mode.bitsPerPixel >= kLaunchableBitsPerPixel)
+            return std::string();
+        depths.push_back(mode.bitsPerPixel);
+    }
+    std::sort(depths.begin(), depths.end());
+    depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
+    std::string listed;
+    for (size_t i = 0; i < depths.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == depths.size() ? " and " : ", ") + std::to_string(depths[i]);
+    return "the display offers no mode of " + std::to_string(kLaunchableBitsPerPixel) +
+           " bits per pixel or more (its modes have " + listed + " bits per pixel)";
+}
+
 std::vector<std::string> launcherLines(const std::vector<DisplayMode>& modes)
 {
     std::vector<std::string> lines;
     for (const DisplayMode& mode : modes) {
-        if (mode.bitsPerPixel < 32)
+        if (mode.bitsPerPixel < kLaunchableBitsPerPixel)
             continue;
         char line[64];
         std::snprintf(line, sizeof line, "%ix%i, %i bpp @ %iHz", mode.width, mode.height, mode.bitsPerPixel,

@@ -24,6 +24,10 @@ extern DisplayModeSource displayModeSource;
 // Sorts modes the way the display reports them: ascending width, height, bits, refresh rate.
 void sortModes(std::vector<DisplayMode>& modes);
 
+// Why none of modes can be launched ("the display offers no mode of 32 bits per pixel or more (its
+// modes have 16 bits per pixel)"); empty when launcherLines gives at least one line.
+std::string whyNoModeCanBeLaunched(const std::vector<DisplayMode>& modes);
+
 // The launcher's lines: modes of at least 32 bits per pixel as "%ix%i, %i bpp @ %iHz", each put in
 // front of the lines before it (so the last mode enumerated stands first).
 std::vector<std::string> launcherLines(const std::vector<DisplayMode>& modes);

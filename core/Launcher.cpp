@@ -2,6 +2,7 @@
 
 #include "core/DisplayModes.h"
 #include "core/FloatToInt.h"
+#include "core/Log.h"
 
 #include <gtk/gtk.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 LauncherSettings launcherSettings;
+std::string launcherProblem;
 
 // The dialog's UI file, style and pictures (resources/, compiled in).
 extern "C" void launcher_register_resource(void);
@@ -94,9 +96,9 @@ gboolean onBodyPress(GtkWidget* window, GdkEventButton* event, gpointer)
     return FALSE;
 }
 
-void fillModes(Dialog& dialog)
+void fillModes(Dialog& dialog, const std::vector<std::string>& lines)
 {
-    for (const std::string& line : launcherLines(displayModeSource())) {
+    for (const std::string& line : lines) {
         GtkWidget* label = gtk_label_new(line.c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
         gtk_widget_show(label);
@@ -170,7 +172,16 @@ int runLauncher()
     // The boxes carry their text on the left of the box.
     gtk_widget_set_direction(dialog.fullscreen, GTK_TEXT_DIR_RTL);
     gtk_widget_set_direction(dialog.vsync, GTK_TEXT_DIR_RTL);
-    fillModes(dialog);
+    const std::vector<DisplayMode> modes = displayModeSource();
+    fillModes(dialog, launcherLines(modes));
+    // With no mode to offer, the list's placeholder says why, and Enter means "Exit".
+    const std::string noMode = whyNoModeCanBeLaunched(modes);
+    if (!noMode.empty()) {
+        launcherProblem = "launcher: nothing can be launched: " + noMode;
+        infoLog << launcherProblem << std::endl;
+        const std::string shown = "Nothing can be launched: " + noMode + ".";
+        gtk_label_set_text(GTK_LABEL(gtk_builder_get_object(builder, "noModes")), shown.c_str());
+    }
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(dialog.fullscreen), TRUE);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(dialog.vsync), TRUE);
 
@@ -183,7 +194,7 @@ int runLauncher()
 
     gtk_widget_show_all(dialog.window);
     gtk_widget_grab_default(dialog.launch);
-    gtk_widget_grab_focus(dialog.launch);
+    gtk_widget_grab_focus(noMode.empty() ? dialog.launch : dialog.exit);
     gtk_window_present(GTK_WINDOW(dialog.window));
     gtk_main();
 
@@ -192,5 +203,5 @@ int runLauncher()
     // Let the dialog leave the screen before the show's window opens.
     while (gtk_events_pending())
         gtk_main_iteration();
-    return dialog.result;
+    return dialog.result == 0 && !noMode.empty() ? kLauncherNothingToLaunch : dialog.result;
 }

@@ -17,8 +17,16 @@ struct LauncherSettings {
 // What the dialog left behind; all zero until "Launch".
 extern LauncherSettings launcherSettings;
 
+// runLauncher's result when the dialog ended while the display offered no mode to launch with.
+constexpr int kLauncherNothingToLaunch = -2;
+
+// Why nothing could be launched, set (and written to the info log) when the dialog opens with no
+// mode to offer, e.g. "launcher: nothing can be launched: the display offers no mode of ...".
+extern std::string launcherProblem;
+
 // Shows the dialog modally: 1 for "Launch", 0 for "Exit", Escape or close, -1 when no dialog can be
-// shown (no display).
+// shown (no display), kLauncherNothingToLaunch for "Exit", Escape or close when the dialog had no
+// mode to offer (it then says why in its list and gives "Exit" the focus).
 int runLauncher();
 
 // Reads width, height and bits per pixel from a list line such as "1280x720, 32 bpp @ 60Hz": the

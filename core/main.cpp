@@ -8,6 +8,8 @@
 int main()
 {
     int choice = runLauncher();
+    if (choice == kLauncherNothingToLaunch)
+        errorLog << launcherProblem << std::endl;
     if (choice < 0)
         errorLog << "launcher: no display to show the dialog on" << std::endl;
     if (choice == 0)

@@ -32,12 +32,20 @@ GtkWidget* findByName(GtkWidget* widget, const std::string& name)
     }
     if (!GTK_IS_CONTAINER(widget))
         return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget* found = nullptr;
-    for (GList* c = children; c && !found; c = c->next)
-        found = findByName(GTK_WIDGET(c->data), name);
-    g_list_free(children);
-    return found;
+    // Internal children too: a list's placeholder is one.
+    struct Search {
+        const std::string& name;
+        GtkWidget* found;
+    } search{name, nullptr};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            auto* s = static_cast<Search*>(data);
+            if (!s->found)
+                s->found = findByName(child, s->name);
+        },
+        &search);
+    return search.found;
 }
 
 GtkWidget* launcherWindow()
@@ -141,6 +149,7 @@ TEST_F(LauncherDialog, OpensWithTheLargestModeSelectedBothBoxesCheckedAndLaunche
         EXPECT_EQ(rowText(list, 0), "1280x720, 32 bpp @ 60Hz");
         EXPECT_EQ(rowText(list, 1), "800x600, 32 bpp @ 60Hz");
         EXPECT_EQ(rowText(list, 2), "");
+        EXPECT_FALSE(gtk_widget_get_mapped(findByName(window, "noModes"))) << "no reason shown beside modes";
         EXPECT_EQ(gtk_list_box_get_selected_row(GTK_LIST_BOX(list)), gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0));
         EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(findByName(window, "fullscreen"))));
         EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(findByName(window, "vsync"))));
@@ -198,19 +207,31 @@ TEST_F(LauncherDialog, EscapeExitAndCloseEndWithZeroAndLeaveTheSettingsAlone)
     }
 }
 
-TEST_F(LauncherDialog, WithoutAnyModeLaunchIsUnavailableAndEnterDoesNothing)
+TEST_F(LauncherDialog, WithoutAModeToLaunchItSaysWhyAndEveryWayOutIsNothingToLaunch)
 {
-    int result = runWith({{1024, 768, 16, 60}}, [](GtkWidget* window) {
-        GtkWidget* list = findByName(window, "modes");
-        EXPECT_EQ(gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0), nullptr);
-        EXPECT_FALSE(gtk_widget_get_sensitive(findByName(window, "launch")));
-        pressKey(window, GDK_KEY_Return);
-        gtk_button_clicked(GTK_BUTTON(findByName(window, "launch")));
-        EXPECT_TRUE(gtk_widget_get_visible(window)) << "still open";
-        pressKey(window, GDK_KEY_Escape);
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(launcherSettings.width, -1);
+    const std::string why = "the display offers no mode of 32 bits per pixel or more (its modes have 16 bits per pixel)";
+    const std::vector<std::pair<const char*, std::function<void(GtkWidget*)>>> ways = {
+        {"Enter", [](GtkWidget* window) { pressKey(window, GDK_KEY_Return); }},
+        {"Escape", [](GtkWidget* window) { pressKey(window, GDK_KEY_Escape); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        launcherProblem.clear();
+        int result = runWith({{1024, 768, 16, 60}}, [&, leave = leave](GtkWidget* window) {
+            GtkWidget* list = findByName(window, "modes");
+            EXPECT_EQ(gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0), nullptr);
+            EXPECT_FALSE(gtk_widget_get_sensitive(findByName(window, "launch")));
+            GtkWidget* shown = findByName(window, "noModes");
+            EXPECT_TRUE(shown && gtk_widget_get_mapped(shown)) << "the list says why it is empty";
+            EXPECT_EQ(shown ? gtk_label_get_text(GTK_LABEL(shown)) : "", "Nothing can be launched: " + why + ".");
+            gtk_button_clicked(GTK_BUTTON(findByName(window, "launch")));
+            EXPECT_TRUE(gtk_widget_get_visible(window)) << "Launch does nothing";
+            EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window)), findByName(window, "exit"));
+            leave(window);
+        });
+        EXPECT_EQ(result, kLauncherNothingToLaunch) << name;
+        EXPECT_EQ(launcherProblem, "launcher: nothing can be launched: " + why) << name;
+        EXPECT_EQ(launcherSettings.width, -1) << name;
+    }
 }
 
 TEST_F(LauncherDialog, TheDisplayReportsItsOwnModeAscending)

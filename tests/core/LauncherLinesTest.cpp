@@ -56,3 +56,24 @@ TEST(LauncherLines, EnumerationIsAscendingSoTheLargestModeComesFirst)
     EXPECT_EQ(lines[1], "1920x1080, 32 bpp @ 50Hz");
     EXPECT_EQ(lines.back(), "800x600, 32 bpp @ 60Hz");
 }
+
+TEST(LauncherLines, SaysWhyNoModeCanBeLaunched)
+{
+    struct Case {
+        std::vector<DisplayMode> modes;
+        const char* why;  // empty when a mode can be launched
+    };
+    const Case cases[] = {
+        {{}, "the display reports no modes"},
+        {{{1280, 720, 16, 0}},
+         "the display offers no mode of 32 bits per pixel or more (its modes have 16 bits per pixel)"},
+        {{{640, 480, 24, 60}, {800, 600, 16, 60}, {1024, 768, 24, 60}, {1024, 768, 8, 60}},
+         "the display offers no mode of 32 bits per pixel or more (its modes have 8, 16 and 24 bits per pixel)"},
+        {{{640, 480, 16, 60}, {800, 600, 32, 60}}, ""},
+        {{{1920, 1080, 64, 60}}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(whyNoModeCanBeLaunched(c.modes), c.why);
+        EXPECT_EQ(launcherLines(c.modes).empty(), *c.why != '\0') << "a reason exactly when no line is listed";
+    }
+}

@@ -263,7 +263,7 @@ namespace {
 struct OwnXServer {
     pid_t pid = -1;
     std::string display;  // ":N"
-    OwnXServer()
+    explicit OwnXServer(const char* screen = "1280x720x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -272,7 +272,7 @@ struct OwnXServer {
         if (pid == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -318,4 +318,25 @@ TEST_F(ProgramTest, LosingTheDisplayEndsWithOneNamingIt)
     EXPECT_NE(run->standardOutput().find("Critical Error\nLost the connection to the X display " + server.display + "\n"),
               std::string::npos)
         << run->standardOutput();
+}
+
+// A screen of 16 bits per pixel offers no mode to launch with: the launcher says why in the log (and
+// in its list), and leaving it, here with the Enter of the README's recipe, ends with 1 and the reason.
+TEST_F(ProgramTest, WithNoModeOf32BitsTheLauncherSaysWhyAndEndsWithOne)
+{
+    if (std::system("command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    OwnXServer server("1280x720x16");
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    const std::string testDisplay = std::getenv("DISPLAY");
+    setenv("DISPLAY", server.display.c_str(), 1);  // for the program and for xdotool
+    launchWith("Return");
+    const bool ended = run->wait(20s);
+    setenv("DISPLAY", testDisplay.c_str(), 1);
+    ASSERT_TRUE(ended) << "the launcher did not end";
+    EXPECT_EQ(run->exitCode, 1);
+    const std::string why = "launcher: nothing can be launched: the display offers no mode of 32 bits per pixel or more "
+                            "(its modes have 16 bits per pixel)";
+    EXPECT_EQ(run->logLines(), std::vector<std::string>{why});
+    EXPECT_NE(run->standardOutput().find("Critical Error\n" + why + "\n"), std::string::npos) << run->standardOutput();
 }
