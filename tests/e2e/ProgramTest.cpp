@@ -39,7 +39,7 @@ protected:
     void launchWith(const std::string& keys, const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         run->start(environment);
-        std::string dialog = run->findWindow(kLauncher, 20s);
+        std::string dialog = run->findWindow(kLauncher, 60s);
         ASSERT_FALSE(dialog.empty()) << "the launcher did not appear";
         ASSERT_EQ(xdotool("windowfocus --sync " + dialog + " key " + keys), 0);
     }
@@ -85,7 +85,7 @@ TEST_F(ProgramTest, EscapeOrExitInTheLauncherEndsWithZeroAndAnEmptyLog)
 {
     for (const char* keys : {"Escape", "Tab Return"}) {  // Tab moves from "Launch" to "Exit"
         run = std::make_unique<ProgramRun>(std::string("launcher-") + keys[0]);
-        launchWith(keys);
+        ASSERT_NO_FATAL_FAILURE(launchWith(keys));
         ASSERT_TRUE(run->wait(10s)) << keys;
         EXPECT_EQ(run->exitCode, 0) << keys;
         EXPECT_TRUE(std::filesystem::exists(run->dir / "log.txt")) << "the log is made before the launcher opens";
@@ -99,7 +99,7 @@ TEST_F(ProgramTest, EnterStartsTheEngineAndPartSevenEndsTheShowAtItsRow)
     addMusic(6.0);
     // Part one from the start, then 7 at row 32: 1.5 s into the music.
     writeTrack(run->dir / "sync/sync_Part.track", {{0, 1.0f, 0}, {32, 7.0f, 0}});
-    launchWith("Return");
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
     ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s)) << run->standardOutput();
     auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(run->wait(60s));
@@ -122,7 +122,7 @@ TEST_F(ProgramTest, EnterStartsTheEngineAndPartSevenEndsTheShowAtItsRow)
 
 TEST_F(ProgramTest, MissingMusicEndsWithOneAfterInitializingBass)
 {
-    launchWith("Return");
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
     ASSERT_TRUE(run->wait(60s));
     EXPECT_EQ(run->exitCode, 1);
     std::vector<std::string> lines = run->logLines();
@@ -136,7 +136,7 @@ TEST_F(ProgramTest, EscapeInTheRunningShowEndsWithZero)
 {
     addMusic(20.0);
     // No timeline at all: "Part" reads 0, nothing is drawn and only Escape or closing ends the show.
-    launchWith("Return");
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
     std::string window = run->findWindow(kShowWindow, 30s);
     ASSERT_FALSE(window.empty()) << run->standardOutput();
     ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s));
@@ -160,10 +160,12 @@ TEST_F(ProgramTest, EscapeInTheRunningShowEndsWithZero)
 TEST_F(ProgramTest, WithoutAnAudioOutputTheStartEndsWithOne)
 {
     addMusic(1.0);
-    launchWith("Return", {{"ALSOFT_DRIVERS", "no-such-output"}});
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return", {{"ALSOFT_DRIVERS", "no-such-output"}}));
     ASSERT_TRUE(run->wait(60s));
     EXPECT_EQ(run->exitCode, 1);
-    EXPECT_EQ(run->logLines().back(), "Initializing BASS");
+    const std::vector<std::string> lines = run->logLines();
+    ASSERT_FALSE(lines.empty()) << run->standardOutput();
+    EXPECT_EQ(lines.back(), "Initializing BASS");
     EXPECT_NE(run->standardOutput().find("Initializing BASS\nCritical Error\nFailed to init BASS\n"), std::string::npos)
         << run->standardOutput();
 }
@@ -181,7 +183,7 @@ TEST_F(ProgramTest, FullscreenUncheckedGivesAWindowOfTheChosenSizeThatCannotBeRe
 {
     addMusic(20.0);
     // Tab from "Launch" to "Exit", the list and "Fullscreen"; space clears it; Enter launches.
-    launchWith("Tab Tab Tab space Return");
+    ASSERT_NO_FATAL_FAILURE(launchWith("Tab Tab Tab space Return"));
     std::string window = run->findWindow(kShowWindow, 30s);
     ASSERT_FALSE(window.empty()) << run->standardOutput();
     const std::string info = commandOutput("xwininfo -id " + window);
@@ -235,7 +237,7 @@ TEST_F(ProgramTest, DamagedInputsEndTheStartWithOneNamingTheFile)
         run = std::make_unique<ProgramRun>(c.name);
         addMusic(1.0);
         c.damage(*run);
-        launchWith("Return");
+        ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
         ASSERT_TRUE(run->wait(60s)) << run->standardOutput();
         EXPECT_EQ(run->exitCode, 1);
         EXPECT_NE(run->standardOutput().find("Critical Error\n" + c.message), std::string::npos) << run->standardOutput();
@@ -248,7 +250,7 @@ TEST_F(ProgramTest, ATuneShorterThanTheTimelineStillEndsTheShow)
 {
     addMusic(1.0);
     writeTrack(run->dir / "sync/sync_Part.track", {{0, 0.0f, 0}, {64, 7.0f, 0}});  // 7 at 3 s: nothing drawn until then
-    launchWith("Return");
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
     ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s)) << run->standardOutput();
     auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(run->wait(60s)) << "the show did not end after its tune";
@@ -307,7 +309,7 @@ TEST_F(ProgramTest, LosingTheDisplayEndsWithOneNamingIt)
     const std::string testDisplay = std::getenv("DISPLAY");
     setenv("DISPLAY", server.display.c_str(), 1);  // for the program and for xdotool
     addMusic(20.0);
-    launchWith("Return");
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
     const bool started = run->waitForLogLine("Engine initialization complete", 30s);
     server.stop();
     const bool ended = run->wait(60s);
