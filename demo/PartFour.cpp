@@ -165,14 +165,7 @@ void Demo::renderPartFour()
     greetShading.makeCurrent();
     greetShading.setLight("LightOne", light);
 
-    const Mat4 M = greetsMesh.modelMatrix(t, false, false);
-    const Mat4 VM = mulMat4(V, M);
-    greetsMesh.setUniformMat4("mMat", M);
-    greetsMesh.setUniformMat4("vMat", V);
-    greetsMesh.setUniformMat4("pMat", P);
-    greetsMesh.setUniformMat4("mvMat", VM);
-    greetsMesh.setUniformMat4("mvpMat", mulMat4(mulMat4(P, V), M));
-    greetsMesh.setUniformMat3("nMat", Mat3::transpose(Mat3::inverse(Mat3::fromMat4(VM))));
+    greetsMesh.setMatrixSet(greetsMesh.modelMatrix(t, false, false), V, P);
 
     // No viewport here: the one in force is the window's, left by the previous frame's screen pass.
     glBindFramebuffer(GL_FRAMEBUFFER, zPassFbo.fbo);

@@ -36,29 +36,10 @@ void requireMaterial(const Mesh& mesh)
         errorLog << "part one: mesh " << mesh.name << " has no material" << std::endl;
 }
 
-// A mesh's model matrix with the frame's view and projection.
-struct MatrixSet {
-    Mat4 m;
-    Mat4 v;
-    Mat4 p;
-};
-
 // The transpose of the inverse of the upper-left 3 x 3 of a model-view matrix.
 Mat3 normalMatrix(const Mat4& mv)
 {
     return Mat3::transpose(Mat3::inverse(Mat3::fromMat4(mv)));
-}
-
-// Stores mMat, vMat, pMat, mvMat, mvpMat and nMat in the mesh.
-void storeFullSet(Mesh& mesh, const MatrixSet& s)
-{
-    const Mat4 mv = mulMat4(s.v, s.m);
-    mesh.setUniformMat4("mMat", s.m);
-    mesh.setUniformMat4("vMat", s.v);
-    mesh.setUniformMat4("pMat", s.p);
-    mesh.setUniformMat4("mvMat", mv);
-    mesh.setUniformMat4("mvpMat", mulMat4(mulMat4(s.p, s.v), s.m));
-    mesh.setUniformMat3("nMat", normalMatrix(mv));
 }
 
 }  // namespace
@@ -143,7 +124,7 @@ void Demo::renderPartOne()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Mesh& plate : ksywaMeshes) {
         plate.updateTweakBar(modelTweakBar);
-        storeFullSet(plate, {plate.modelMatrix(t, false, false), v, p});
+        plate.setMatrixSet(plate.modelMatrix(t, false, false), v, p);
         plate.draw(zPass);
     }
     const Mat4 pv = mulMat4(p, v);

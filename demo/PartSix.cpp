@@ -163,19 +163,6 @@ GLuint colourTexture(const FrameBuffer& fbo)
     return 0;
 }
 
-// The full per-mesh matrix set for model M, view V and projection P.
-void storeMatrices(Mesh& mesh, float t, const Mat4& view, const Mat4& projection)
-{
-    const Mat4 model = mesh.modelMatrix(t, false, false);
-    const Mat4 modelView = mulMat4(view, model);
-    mesh.setUniformMat4("mMat", model);
-    mesh.setUniformMat4("vMat", view);
-    mesh.setUniformMat4("pMat", projection);
-    mesh.setUniformMat4("mvMat", modelView);
-    mesh.setUniformMat4("mvpMat", mulMat4(mulMat4(projection, view), model));
-    mesh.setUniformMat3("nMat", Mat3::transpose(Mat3::inverse(Mat3::fromMat4(modelView))));
-}
-
 }  // namespace
 
 void Demo::initPartSix()
@@ -298,7 +285,7 @@ void Demo::renderPartSix()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (Mesh* mesh : {&armsMesh, &koncowkaMesh, &koncowkaTwoMesh, &ringMesh, &buildingMesh, &buildingGlowMesh,
                        &robotMesh}) {
-        storeMatrices(*mesh, t, view, projection);
+        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, projection);
         mesh->draw(zPass);
         if (mesh == &koncowkaMesh || mesh == &koncowkaTwoMesh || mesh == &robotMesh)
             mesh->updateTweakBar(sceneFiveBar);
@@ -368,7 +355,7 @@ void Demo::renderPartSix()
 
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     for (Mesh* mesh : {&armsMesh, &koncowkaMesh, &koncowkaTwoMesh, &buildingMesh, &robotMesh}) {
-        storeMatrices(*mesh, t, view, halfProjection);
+        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, halfProjection);
         mesh->draw(zPass);
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -385,7 +372,7 @@ void Demo::renderPartSix()
     glEnable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
     for (Mesh* mesh : {&ringMesh, &buildingGlowMesh}) {
-        storeMatrices(*mesh, t, view, halfProjection);
+        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, halfProjection);
         mesh->draw(celShadingLightmap);
     }
 

@@ -57,18 +57,6 @@ void setEdgeUniforms(Shader& edges, const EdgePass& pass)
     edges.setVec3("edgeColour", pass.edgeColour);
 }
 
-// The six per-mesh matrices of model m under view v and projection p.
-void storeMatrixSet(Mesh& mesh, const Mat4& m, const Mat4& v, const Mat4& p)
-{
-    const Mat4 mv = mulMat4(v, m);
-    mesh.setUniformMat4("mMat", m);
-    mesh.setUniformMat4("vMat", v);
-    mesh.setUniformMat4("pMat", p);
-    mesh.setUniformMat4("mvMat", mv);
-    mesh.setUniformMat4("mvpMat", mulMat4(mulMat4(p, v), m));
-    mesh.setUniformMat3("nMat", Mat3::transpose(Mat3::inverse(Mat3::fromMat4(mv))));
-}
-
 // Rotation about x by the angle, its sine and cosine taken in double precision.
 Mat4 rotationAboutX(float angle)
 {
@@ -147,7 +135,7 @@ void Demo::renderPartThree()
     const Mat4 puff = puffMesh.modelMatrix(t, false, false);
     const Mat4 beretta = berettaMesh.modelMatrix(t, false, false);
     const Mat4 m = mulMat4(puff, beretta);
-    storeMatrixSet(berettaMesh, m, v, p);
+    berettaMesh.setMatrixSet(m, v, p);
     berettaMesh.draw(zPass);
 
     // Colour pass into the supersampled HDR target; the viewport stays supersampled.
@@ -161,13 +149,13 @@ void Demo::renderPartThree()
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_FALSE);
-    storeMatrixSet(berettaMesh, m, v, p);
+    berettaMesh.setMatrixSet(m, v, p);
     berettaMesh.draw(zPass);
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
-    storeMatrixSet(berettaMesh, m, v, p);
+    berettaMesh.setMatrixSet(m, v, p);
 
     backgroundOverlay.draw();
     berettaMesh.draw(celShading);

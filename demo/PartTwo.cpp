@@ -54,18 +54,6 @@ std::array<std::span<Mesh>, 8> buildingGroups(Demo& d)
             d.buildingGroupFive, d.buildingGroupSix, d.buildingGroupSeven, d.buildingGroupEight};
 }
 
-// Stores the six matrices every part-two shader may declare.
-void storeMatrixSet(Mesh& mesh, const Mat4& m, const Mat4& v, const Mat4& p)
-{
-    const Mat4 mv = mulMat4(v, m);
-    mesh.setUniformMat4("mMat", m);
-    mesh.setUniformMat4("vMat", v);
-    mesh.setUniformMat4("pMat", p);
-    mesh.setUniformMat4("mvMat", mv);
-    mesh.setUniformMat4("mvpMat", mulMat4(mulMat4(p, v), m));
-    mesh.setUniformMat3("nMat", Mat3::transpose(Mat3::inverse(Mat3::fromMat4(mv))));
-}
-
 Mat4 buildingMatrix(const Mesh& mesh, float t)
 {
     return mesh.modelMatrix(t, true, false);
@@ -297,17 +285,17 @@ void Demo::renderPartTwo()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (std::span<Mesh> group : groups)
         for (Mesh& building : group) {
-            storeMatrixSet(building, buildingMatrix(building, t), v, p);
+            building.setMatrixSet(buildingMatrix(building, t), v, p);
             building.draw(zPass);
         }
-    storeMatrixSet(groundMesh, groundMatrix(groundMesh, t), v, p);
+    groundMesh.setMatrixSet(groundMatrix(groundMesh, t), v, p);
     groundMesh.draw(zPass);
-    storeMatrixSet(cityGroundMesh, cityGroundMesh.modelMatrix(t, false, false), v, p);
+    cityGroundMesh.setMatrixSet(cityGroundMesh.modelMatrix(t, false, false), v, p);
     cityGroundMesh.draw(zPass);
-    storeMatrixSet(skydomeMesh, skydomeMatrix(), v, p);
+    skydomeMesh.setMatrixSet(skydomeMatrix(), v, p);
     skydomeMesh.draw(zPass);
     for (Mesh& rocket : rocketMeshes) {
-        storeMatrixSet(rocket, rocketMatrix(rocket, t), v, p);
+        rocket.setMatrixSet(rocketMatrix(rocket, t), v, p);
         rocket.draw(zPass);
     }
 
@@ -319,7 +307,7 @@ void Demo::renderPartTwo()
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);
     for (Mesh& rocket : rocketMeshes) {
-        storeMatrixSet(rocket, rocketMatrix(rocket, t), v, p);
+        rocket.setMatrixSet(rocketMatrix(rocket, t), v, p);
         if (rocketsShown)
             rocket.draw(textureOnly);
     }
@@ -330,7 +318,7 @@ void Demo::renderPartTwo()
     glDisable(GL_BLEND);
     for (std::span<Mesh> group : groups)
         for (Mesh& building : group) {
-            storeMatrixSet(building, buildingMatrix(building, t), v, p);
+            building.setMatrixSet(buildingMatrix(building, t), v, p);
             building.draw(celShadingLightmap);
         }
 

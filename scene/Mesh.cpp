@@ -53,6 +53,17 @@ void Mesh::setUniformMat4(const std::string& uniformName, const Mat4& m)
     uniforms[hashString(uniformName)] = stored;
 }
 
+void Mesh::setMatrixSet(const Mat4& m, const Mat4& v, const Mat4& p)
+{
+    const Mat4 mv = mulMat4(v, m);
+    setUniformMat4("mMat", m);
+    setUniformMat4("vMat", v);
+    setUniformMat4("pMat", p);
+    setUniformMat4("mvMat", mv);
+    setUniformMat4("mvpMat", mulMat4(mulMat4(p, v), m));
+    setUniformMat3("nMat", Mat3::transpose(Mat3::inverse(Mat3::fromMat4(mv))));
+}
+
 Mat4 Mesh::modelMatrix(float t, bool correct, bool unitScale) const
 {
     if (instances.empty() || instances[0].size() < 9)

@@ -122,6 +122,9 @@ public:
     void setUniformFloat(const std::string& uniformName, float value);
     void setUniformMat3(const std::string& uniformName, const Mat3& m);
     void setUniformMat4(const std::string& uniformName, const Mat4& m);
+    // Stores the per-mesh matrix set of model m, view v and projection p: "mMat", "vMat", "pMat",
+    // "mvMat" = v x m, "mvpMat" = (p x v) x m and "nMat" = transpose(inverse(upper 3x3 of v x m)).
+    void setMatrixSet(const Mat4& m, const Mat4& v, const Mat4& p);
 
     // The model matrix of curve set 0 at t seconds; correct selects the fixed upright orientation
     // of axis mode 1, unitScale drops the scale channels in axis mode 0.

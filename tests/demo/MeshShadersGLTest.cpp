@@ -65,17 +65,6 @@ void buildCube(Mesh& mesh)
     buildMesh(mesh, "cube", points, triangles, cornerNormals);
 }
 
-void storeMatrixSet(Mesh& mesh, const Mat4& model, const Mat4& view, const Mat4& projection)
-{
-    const Mat4 modelView = mulMat4(view, model);
-    mesh.setUniformMat4("mMat", model);
-    mesh.setUniformMat4("vMat", view);
-    mesh.setUniformMat4("pMat", projection);
-    mesh.setUniformMat4("mvMat", modelView);
-    mesh.setUniformMat4("mvpMat", mulMat4(mulMat4(projection, view), model));
-    mesh.setUniformMat3("nMat", Mat3::transpose(Mat3::inverse(Mat3::fromMat4(modelView))));
-}
-
 struct Pixel {
     int x;
     int y;
@@ -126,7 +115,7 @@ protected:
         glFrontFace(GL_CCW);
         glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        storeMatrixSet(cube, model, view, projection);
+        cube.setMatrixSet(model, view, projection);
         cube.draw(demo.zPass);
         glClear(GL_COLOR_BUFFER_BIT);
 
@@ -283,8 +272,8 @@ TEST_F(MeshShadersTest, EdgesBehindAnOccluderAreHidden)
     glEnable(GL_CULL_FACE);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    storeMatrixSet(cube, model, view, projection);
-    storeMatrixSet(wall, Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0, 0, 0}), view, projection);
+    cube.setMatrixSet(model, view, projection);
+    wall.setMatrixSet(Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0, 0, 0}), view, projection);
     cube.draw(demo.zPass);
     wall.draw(demo.zPass);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -329,7 +318,7 @@ TEST_F(MeshShadersTest, CelShadingLightsEachBandWithItsMaterialLevel)
     quad.linkShader(&demo.celShading);
     const Mat4 identity = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0, 0, 0});
     const Mat4 view = Mat4::fromRotationTranslation(Mat3::fromEulerDegrees(0, 0, 0), {0.0f, 0.0f, -2.0f});
-    storeMatrixSet(quad, identity, view, perspective(1.2f, 1.0f, 0.5f, 20.0f));
+    quad.setMatrixSet(identity, view, perspective(1.2f, 1.0f, 0.5f, 20.0f));
 
     // Light at angle acos(lambert) from the quad's normal: one lambert value in each band.
     const float ambient[3] = {0.035f, 0.045f, 0.085f};
@@ -519,7 +508,7 @@ TEST_F(MeshShadersTest, EveryMeshShaderShowsAnImageUprightUnderItsUvsAsModelling
         for (size_t t = 0; t < 4; ++t)
             quad.materials[0].textures[t].load(row.textures[t], static_cast<int>(t), false, false);
         quad.linkShader(row.shader);
-        storeMatrixSet(quad, model, view, projection);
+        quad.setMatrixSet(model, view, projection);
 
         LightState light{};
         light.direction = {0.0f, 0.0f, 1.0f, 1.0f};

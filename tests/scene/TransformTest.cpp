@@ -1,6 +1,9 @@
-// Model, view and light matrices against values worked out by hand, in both axis modes.
+// Model, view and light matrices against values worked out by hand, in both axis modes, and the
+// per-mesh matrix set they make.
+#include "render/HashString.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
+#include "scene/Mesh.h"
 #include "scene/NodeTransform.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +220,49 @@ TEST(LightTest, DirectionColourAndIntensity)
     EXPECT_EQ(state.direction.w, 0.0f);
     EXPECT_EQ(state.colour.y, 1.0f);
     EXPECT_EQ(state.intensity, 1.0f);
+}
+
+TEST(MatrixSet, ModelViewProjectionAndNormalMatrixByHand)
+{
+    // Model: scale (2, 4, 1), then move by (1, 0, 0). View: a quarter turn about z (x to y), then
+    // 5 back. The view applies after the model, so model-view's columns are (0, 2, 0), (-4, 0, 0),
+    // (0, 0, 1) and (0, 1, -5); its normal matrix undoes the scale: (0, 0.5, 0), (-0.25, 0, 0), (0, 0, 1).
+    const Mat4 model{{2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}};
+    const Mat4 view{{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1}};
+    const Mat4 projection = perspective(1.0f, 1.0f, 0.5f, 20.0f);
+    Mesh mesh;
+    mesh.name = "matrices";
+    mesh.setMatrixSet(model, view, projection);
+
+    auto stored = [&mesh](const char* name, int type) -> const float* {
+        static const float none[16] = {};
+        const auto found = mesh.uniforms.find(hashString(name));
+        if (found == mesh.uniforms.end()) {
+            ADD_FAILURE() << name << " not stored";
+            return none;
+        }
+        EXPECT_EQ(found->second.name, name);
+        EXPECT_EQ(found->second.type, type) << name;
+        return found->second.data;
+    };
+    const struct {
+        const char* name;
+        Mat4 expected;
+    } fours[] = {
+        {"mMat", model},
+        {"vMat", view},
+        {"pMat", projection},
+        {"mvMat", {{0, 2, 0, 0, -4, 0, 0, 0, 0, 0, 1, 0, 0, 1, -5, 1}}},
+        {"mvpMat", mulMat4(projection, {{0, 2, 0, 0, -4, 0, 0, 0, 0, 0, 1, 0, 0, 1, -5, 1}})},
+    };
+    for (const auto& row : fours) {
+        const float* data = stored(row.name, 4);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(data[i], row.expected.m[i], 1e-6f) << row.name << " element " << i;
+    }
+    const float normal[9] = {0, 0.5f, 0, -0.25f, 0, 0, 0, 0, 1};
+    const float* data = stored("nMat", 3);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(data[i], normal[i], 1e-6f) << "nMat element " << i;
+    EXPECT_EQ(mesh.uniforms.size(), 6u);
 }
