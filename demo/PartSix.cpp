@@ -163,6 +163,245 @@ GLuint colourTexture(const FrameBuffer& fbo)
     return 0;
 }
 
+// Tab: the part's programs are built again from their files and the simulation starts over.
+void restartOnTab(Demo& d)
+{
+    d.glowCombine.reload();
+    d.spriteThree.reload();
+    d.edgesScreenThree.reload();
+    d.engine.accumulatedTime = 0.0f;
+    resetSparkPool(sparkPoolOne);
+    resetSparkPool(sparkPoolTwo);
+}
+
+// The strands and the spark pools in fixed steps over the accumulated time. The first frame drops
+// what the earlier parts left, and a backlog above the cap is dropped whole.
+void stepSimulation(Demo& d, float t)
+{
+    EngineState& engine = d.engine;
+    if (partSixFirstFrame) {
+        engine.accumulatedTime = 0.0f;
+        partSixFirstFrame = false;
+    }
+    if (engine.accumulatedTime > kBacklogCap)
+        engine.accumulatedTime = 0.0f;
+
+    while (engine.accumulatedTime >= kStep) {
+        const float s = t - engine.accumulatedTime;
+        stepStrand(d.strandOne, Vec4{-7.0f, -11.5f, 0.0f, 0.0f}, 30, d.koncowkaMesh, strandOneAnchor, t, s);
+        stepStrand(d.strandTwo, Vec4{-10.0f, -11.5f, 0.0f, 0.0f}, 20, d.koncowkaTwoMesh, strandTwoAnchor, t, s);
+        for (Strand* strand : {&d.strandOne, &d.strandTwo})
+            for (uint32_t i = 0; i < strand->count; ++i)
+                strand->points[i].w = kStrandW;
+        ageSparkPool(sparkPoolOne, 96);
+        emitFromTracks(sparkPoolOne, d.sparkSpawnTracks[0], d.sparkRotationTracks[0], d.koncowkaMesh, s, engine.row);
+        ageSparkPool(sparkPoolTwo, 128);
+        emitFromTracks(sparkPoolTwo, d.sparkSpawnTracks[1], d.sparkRotationTracks[1], d.koncowkaTwoMesh, s,
+                       engine.row);
+        engine.accumulatedTime = static_cast<float>(engine.accumulatedTime - 0.01666666753590107);
+    }
+}
+
+// The pools and the strands into their GL buffers, whether or not a step was taken.
+void uploadStrandsAndSparks(const Demo& d)
+{
+    uploadArray(sparkPoolOne.positionBuffer, sparkPoolOne.positions, kSparkPoolSize);
+    uploadArray(sparkPoolOne.velocityBuffer, sparkPoolOne.velocities, kSparkPoolSize);
+    uploadArray(sparkPoolTwo.positionBuffer, sparkPoolTwo.positions, kSparkPoolSize);
+    uploadArray(sparkPoolTwo.velocityBuffer, sparkPoolTwo.velocities, kSparkPoolSize);
+    uploadArray(d.strandOne.vertexBuffer, d.strandOne.points, d.strandOne.count);
+    uploadArray(d.strandTwo.vertexBuffer, d.strandTwo.points, d.strandTwo.count);
+}
+
+void setFrameState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearStencil(255);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+}
+
+// The camera the timeline cuts to; out-of-range values hold the first or the last.
+Camera& chooseCamera(Demo& d)
+{
+    int chosen = truncateToInt(d.curCamTrack->valueAt(d.engine.row));
+    const int last = static_cast<int>(d.partSixCameraList.size()) - 1;
+    if (chosen < 0)
+        chosen = 0;
+    if (chosen > last)
+        chosen = last;
+    d.partSixCurrentCamera = chosen;
+    return *d.partSixCameraList[static_cast<size_t>(chosen)];
+}
+
+// Depth pre-pass; its matrices serve the colour pass too.
+void drawDepthPrePass(Demo& d, float t, const Mat4& view, const Mat4& projection)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, d.zPassFbo.fbo);
+    d.engine.currentFrameBuffer = &d.zPassFbo;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (Mesh* mesh : {&d.armsMesh, &d.koncowkaMesh, &d.koncowkaTwoMesh, &d.ringMesh, &d.buildingMesh,
+                       &d.buildingGlowMesh, &d.robotMesh}) {
+        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, projection);
+        mesh->draw(d.zPass);
+        if (mesh == &d.koncowkaMesh || mesh == &d.koncowkaTwoMesh || mesh == &d.robotMesh)
+            mesh->updateTweakBar(d.sceneFiveBar);
+    }
+}
+
+// The scene into "Main HDR FBO", with the matrices of the pre-pass.
+void drawColourPass(Demo& d)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, d.mainHdrFbo.fbo);
+    d.engine.currentFrameBuffer = &d.mainHdrFbo;
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    d.armsMesh.draw(d.celShadingLightmap);
+    d.textureOnly.setFloat("transparency", 1.0f);
+    d.koncowkaMesh.draw(d.textureOnly);
+    d.koncowkaTwoMesh.draw(d.textureOnly);
+    for (Mesh* mesh : {&d.ringMesh, &d.buildingMesh, &d.robotMesh, &d.buildingGlowMesh})
+        mesh->draw(d.celShadingLightmap);
+}
+
+// Ink edges over the colour pass, tested against its depth.
+void drawEdges(Demo& d)
+{
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    d.edgesScreenThree.setFloat("depthOffset", 0.00001f);
+    d.edgesScreenThree.setVec3("edgeColour", Vec3{0.4f, 0.4f, 0.4f});
+    for (Mesh* mesh : {&d.armsMesh, &d.koncowkaMesh, &d.koncowkaTwoMesh, &d.ringMesh, &d.buildingMesh, &d.robotMesh,
+                       &d.buildingGlowMesh})
+        mesh->draw(d.edgesScreenThree);
+}
+
+// Strands, blended over the scene without writing depth; strand two's end point stays hidden
+// inside its end piece.
+void drawStrands(Demo& d, const Mat4& view, const Mat4& projection)
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    d.spriteTwo.makeCurrent();
+    d.spriteTwo.bindStrokeTexture(d.sparkTexture);
+    d.spriteTwo.setFloat("halfSize", 0.6f);
+    d.spriteTwo.setMat4("mvMat", view);
+    d.spriteTwo.setMat4("pMat", projection);
+    drawStrand(d.strandOne, static_cast<GLsizei>(kStrandPoints));
+    drawStrand(d.strandTwo, static_cast<GLsizei>(kStrandPoints - 1));
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// Sparks, opaque and writing depth.
+void drawColourPassSparks(Demo& d, const Mat4& view, const Mat4& projection)
+{
+    drawSparks(d.spriteThree, d.sparkTexture, view, projection, 0.5f);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// Glow: at half size, the sparks and the glowing meshes over the depth of what stands in front.
+void drawGlow(Demo& d, Camera& camera, float t, const Mat4& view, int halfWidth, int halfHeight)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, d.glowLeftFbo.fbo);
+    d.engine.currentFrameBuffer = &d.glowLeftFbo;
+    glViewport(0, 0, halfWidth, halfHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    camera.setPerspective(kFov, halfWidth, halfHeight, kNear, kFar);
+    const Mat4 halfProjection = camera.projection();
+
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    for (Mesh* mesh : {&d.armsMesh, &d.koncowkaMesh, &d.koncowkaTwoMesh, &d.buildingMesh, &d.robotMesh}) {
+        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, halfProjection);
+        mesh->draw(d.zPass);
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    drawSparks(d.spriteThree, d.sparkTexture, view, halfProjection, 0.75f);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    for (Mesh* mesh : {&d.ringMesh, &d.buildingGlowMesh}) {
+        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, halfProjection);
+        mesh->draw(d.celShadingLightmap);
+    }
+}
+
+// Separable blur, across then down, between the two half-size buffers.
+void blurGlow(Demo& d, int halfWidth, int halfHeight)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, d.glowRightFbo.fbo);
+    d.engine.currentFrameBuffer = &d.glowRightFbo;
+    glViewport(0, 0, halfWidth, halfHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const GLuint blur = d.glowBlur.program;
+    glUseProgram(blur);
+    glUniform2f(glGetUniformLocation(blur, "TexelSize"), static_cast<float>(1.0 / (d.engine.width * 0.5)),
+                static_cast<float>(1.0 / (d.engine.height * 0.5)));
+    glUniform1i(glGetUniformLocation(blur, "BlurAmount"), 15);
+    glUniform1i(glGetUniformLocation(blur, "Orientation"), 0);
+    glUniform1f(glGetUniformLocation(blur, "BlurScale"), 1.3f);
+    glUniform1f(glGetUniformLocation(blur, "BlurStrength"), 0.3f);
+    d.glowBlur.apply(d.glowLeftFbo);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, d.glowLeftFbo.fbo);
+    d.engine.currentFrameBuffer = &d.glowLeftFbo;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUniform1i(glGetUniformLocation(blur, "Orientation"), 1);
+    d.glowBlur.apply(d.glowRightFbo);
+}
+
+// The blurred glow over the colour pass, into "Glow combined FBO".
+void combineGlow(Demo& d)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, d.glowCombinedFbo.fbo);
+    d.engine.currentFrameBuffer = &d.glowCombinedFbo;
+    glViewport(0, 0, d.engine.width, d.engine.height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const GLuint combine = d.glowCombine.program;
+    glUseProgram(combine);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(glGetUniformLocation(combine, "Color"), 0);
+    glBindTexture(GL_TEXTURE_2D, colourTexture(d.glowLeftFbo));
+    glActiveTexture(GL_TEXTURE1);
+    glUniform1i(glGetUniformLocation(combine, "ColorTwo"), 1);
+    glBindTexture(GL_TEXTURE_2D, colourTexture(d.mainHdrFbo));
+    glUniform1i(glGetUniformLocation(combine, "BlendMode"), 0);
+    d.glowCombine.apply(d.glowLeftFbo);
+}
+
+// Tone mapping to the screen, the mask on top.
+void toneMapToScreen(Demo& d)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, d.engine.width, d.engine.height);
+    d.toneMaping.apply(d.glowCombinedFbo);
+    d.maskOverlay.draw();
+}
+
 }  // namespace
 
 void Demo::initPartSix()
@@ -221,201 +460,28 @@ void Demo::initPartSix()
 
 void Demo::renderPartSix()
 {
-    if (keyDown(GLFW_KEY_TAB)) {
-        glowCombine.reload();
-        spriteThree.reload();
-        edgesScreenThree.reload();
-        engine.accumulatedTime = 0.0f;
-        resetSparkPool(sparkPoolOne);
-        resetSparkPool(sparkPoolTwo);
-    }
-
+    if (keyDown(GLFW_KEY_TAB))
+        restartOnTab(*this);
     const float t = static_cast<float>(engine.time - kPartStart);
-    if (partSixFirstFrame) {
-        engine.accumulatedTime = 0.0f;
-        partSixFirstFrame = false;
-    }
-    if (engine.accumulatedTime > kBacklogCap)
-        engine.accumulatedTime = 0.0f;
+    stepSimulation(*this, t);
+    uploadStrandsAndSparks(*this);
 
-    while (engine.accumulatedTime >= kStep) {
-        const float s = t - engine.accumulatedTime;
-        stepStrand(strandOne, Vec4{-7.0f, -11.5f, 0.0f, 0.0f}, 30, koncowkaMesh, strandOneAnchor, t, s);
-        stepStrand(strandTwo, Vec4{-10.0f, -11.5f, 0.0f, 0.0f}, 20, koncowkaTwoMesh, strandTwoAnchor, t, s);
-        for (Strand* strand : {&strandOne, &strandTwo})
-            for (uint32_t i = 0; i < strand->count; ++i)
-                strand->points[i].w = kStrandW;
-        ageSparkPool(sparkPoolOne, 96);
-        emitFromTracks(sparkPoolOne, sparkSpawnTracks[0], sparkRotationTracks[0], koncowkaMesh, s, engine.row);
-        ageSparkPool(sparkPoolTwo, 128);
-        emitFromTracks(sparkPoolTwo, sparkSpawnTracks[1], sparkRotationTracks[1], koncowkaTwoMesh, s, engine.row);
-        engine.accumulatedTime = static_cast<float>(engine.accumulatedTime - 0.01666666753590107);
-    }
-
-    // Uploads, whether or not a step was taken.
-    uploadArray(sparkPoolOne.positionBuffer, sparkPoolOne.positions, kSparkPoolSize);
-    uploadArray(sparkPoolOne.velocityBuffer, sparkPoolOne.velocities, kSparkPoolSize);
-    uploadArray(sparkPoolTwo.positionBuffer, sparkPoolTwo.positions, kSparkPoolSize);
-    uploadArray(sparkPoolTwo.velocityBuffer, sparkPoolTwo.velocities, kSparkPoolSize);
-    uploadArray(strandOne.vertexBuffer, strandOne.points, strandOne.count);
-    uploadArray(strandTwo.vertexBuffer, strandTwo.points, strandTwo.count);
-
-    glEnable(GL_DEPTH_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearStencil(255);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-
-    // The camera the timeline cuts to; out-of-range values hold the first or the last.
-    int chosen = truncateToInt(curCamTrack->valueAt(engine.row));
-    const int last = static_cast<int>(partSixCameraList.size()) - 1;
-    if (chosen < 0)
-        chosen = 0;
-    if (chosen > last)
-        chosen = last;
-    partSixCurrentCamera = chosen;
-    Camera& camera = *partSixCameraList[static_cast<size_t>(chosen)];
+    setFrameState();
+    Camera& camera = chooseCamera(*this);
     camera.setPerspective(kFov, engine.width, engine.height, kNear, kFar);
     const Mat4 projection = camera.projection();
     const Mat4 view = camera.update(t);
 
-    // Depth pre-pass; its matrices serve the colour pass too.
-    glBindFramebuffer(GL_FRAMEBUFFER, zPassFbo.fbo);
-    engine.currentFrameBuffer = &zPassFbo;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (Mesh* mesh : {&armsMesh, &koncowkaMesh, &koncowkaTwoMesh, &ringMesh, &buildingMesh, &buildingGlowMesh,
-                       &robotMesh}) {
-        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, projection);
-        mesh->draw(zPass);
-        if (mesh == &koncowkaMesh || mesh == &koncowkaTwoMesh || mesh == &robotMesh)
-            mesh->updateTweakBar(sceneFiveBar);
-    }
+    drawDepthPrePass(*this, t, view, projection);
+    drawColourPass(*this);
+    drawEdges(*this);
+    drawStrands(*this, view, projection);
+    drawColourPassSparks(*this, view, projection);
 
-    // Colour pass.
-    glBindFramebuffer(GL_FRAMEBUFFER, mainHdrFbo.fbo);
-    engine.currentFrameBuffer = &mainHdrFbo;
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
-    armsMesh.draw(celShadingLightmap);
-    textureOnly.setFloat("transparency", 1.0f);
-    koncowkaMesh.draw(textureOnly);
-    koncowkaTwoMesh.draw(textureOnly);
-    for (Mesh* mesh : {&ringMesh, &buildingMesh, &robotMesh, &buildingGlowMesh})
-        mesh->draw(celShadingLightmap);
-
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    edgesScreenThree.setFloat("depthOffset", 0.00001f);
-    edgesScreenThree.setVec3("edgeColour", Vec3{0.4f, 0.4f, 0.4f});
-    for (Mesh* mesh : {&armsMesh, &koncowkaMesh, &koncowkaTwoMesh, &ringMesh, &buildingMesh, &robotMesh,
-                       &buildingGlowMesh})
-        mesh->draw(edgesScreenThree);
-
-    // Strands, blended over the scene without writing depth; strand two's end point stays hidden
-    // inside its end piece.
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    spriteTwo.makeCurrent();
-    spriteTwo.bindStrokeTexture(sparkTexture);
-    spriteTwo.setFloat("halfSize", 0.6f);
-    spriteTwo.setMat4("mvMat", view);
-    spriteTwo.setMat4("pMat", projection);
-    drawStrand(strandOne, static_cast<GLsizei>(kStrandPoints));
-    drawStrand(strandTwo, static_cast<GLsizei>(kStrandPoints - 1));
-
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glActiveTexture(GL_TEXTURE0);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-    // Sparks, opaque and writing depth.
-    drawSparks(spriteThree, sparkTexture, view, projection, 0.5f);
-
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glActiveTexture(GL_TEXTURE0);
-
-    // Glow: at half size, the sparks and the glowing meshes over the depth of what stands in front.
     const int halfWidth = truncateToInt(static_cast<float>(engine.width) * 0.5f);
     const int halfHeight = truncateToInt(static_cast<float>(engine.height) * 0.5f);
-    glBindFramebuffer(GL_FRAMEBUFFER, glowLeftFbo.fbo);
-    engine.currentFrameBuffer = &glowLeftFbo;
-    glViewport(0, 0, halfWidth, halfHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    camera.setPerspective(kFov, halfWidth, halfHeight, kNear, kFar);
-    const Mat4 halfProjection = camera.projection();
-
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    for (Mesh* mesh : {&armsMesh, &koncowkaMesh, &koncowkaTwoMesh, &buildingMesh, &robotMesh}) {
-        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, halfProjection);
-        mesh->draw(zPass);
-    }
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-    drawSparks(spriteThree, sparkTexture, view, halfProjection, 0.75f);
-
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glActiveTexture(GL_TEXTURE0);
-    for (Mesh* mesh : {&ringMesh, &buildingGlowMesh}) {
-        mesh->setMatrixSet(mesh->modelMatrix(t, false, false), view, halfProjection);
-        mesh->draw(celShadingLightmap);
-    }
-
-    // Separable blur, across then down, between the two half-size buffers.
-    glBindFramebuffer(GL_FRAMEBUFFER, glowRightFbo.fbo);
-    engine.currentFrameBuffer = &glowRightFbo;
-    glViewport(0, 0, halfWidth, halfHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const GLuint blur = glowBlur.program;
-    glUseProgram(blur);
-    glUniform2f(glGetUniformLocation(blur, "TexelSize"), static_cast<float>(1.0 / (engine.width * 0.5)),
-                static_cast<float>(1.0 / (engine.height * 0.5)));
-    glUniform1i(glGetUniformLocation(blur, "BlurAmount"), 15);
-    glUniform1i(glGetUniformLocation(blur, "Orientation"), 0);
-    glUniform1f(glGetUniformLocation(blur, "BlurScale"), 1.3f);
-    glUniform1f(glGetUniformLocation(blur, "BlurStrength"), 0.3f);
-    glowBlur.apply(glowLeftFbo);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, glowLeftFbo.fbo);
-    engine.currentFrameBuffer = &glowLeftFbo;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUniform1i(glGetUniformLocation(blur, "Orientation"), 1);
-    glowBlur.apply(glowRightFbo);
-
-    // The blurred glow over the colour pass.
-    glBindFramebuffer(GL_FRAMEBUFFER, glowCombinedFbo.fbo);
-    engine.currentFrameBuffer = &glowCombinedFbo;
-    glViewport(0, 0, engine.width, engine.height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const GLuint combine = glowCombine.program;
-    glUseProgram(combine);
-    glActiveTexture(GL_TEXTURE0);
-    glUniform1i(glGetUniformLocation(combine, "Color"), 0);
-    glBindTexture(GL_TEXTURE_2D, colourTexture(glowLeftFbo));
-    glActiveTexture(GL_TEXTURE1);
-    glUniform1i(glGetUniformLocation(combine, "ColorTwo"), 1);
-    glBindTexture(GL_TEXTURE_2D, colourTexture(mainHdrFbo));
-    glUniform1i(glGetUniformLocation(combine, "BlendMode"), 0);
-    glowCombine.apply(glowLeftFbo);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, engine.width, engine.height);
-    toneMaping.apply(glowCombinedFbo);
-    maskOverlay.draw();
+    drawGlow(*this, camera, t, view, halfWidth, halfHeight);
+    blurGlow(*this, halfWidth, halfHeight);
+    combineGlow(*this);
+    toneMapToScreen(*this);
 }
