@@ -231,11 +231,10 @@ FbxRecord globalSettings()
     return g;
 }
 
-}  // namespace
-
-FbxRecord fbxSceneToRecords(const FbxScene& scene)
+// The records before the document: header extension, file id, creation time, creator and the
+// global settings.
+void addFileHeader(FbxRecord& root, const FbxScene& scene)
 {
-    FbxRecord root;
     root.children.push_back(headerExtension(scene));
     FbxValue fileId;
     fileId.type = 'R';
@@ -244,7 +243,16 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
     fbxAddChild(root, "CreationTime", {fbxString("1970-01-01 10:00:00:000")});
     fbxAddChild(root, "Creator", {fbxString(FbxManager::fullVersionText())});
     root.children.push_back(globalSettings());
+}
 
+// The object ids of every kind of scene object, numbered in this order; the root node's is 0.
+struct ObjectIds {
+    std::vector<int64_t> nodes, meshes, materials, textures, lights, cameras, stacks, layers, curveNodes, curves;
+    int64_t document;
+};
+
+ObjectIds assignIds(const FbxScene& scene)
+{
     int64_t next = kFirstId;
     auto ids = [&next](size_t count) {
         std::vector<int64_t> v(count);
@@ -252,26 +260,42 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
             id = next++;
         return v;
     };
-    std::vector<int64_t> nodeIds = ids(scene.nodes.size());
-    if (!nodeIds.empty())
-        nodeIds.front() = 0;
-    std::vector<int64_t> meshIds = ids(scene.meshes.size()), materialIds = ids(scene.materials.size()),
-                         textureIds = ids(scene.textures.size()), lightIds = ids(scene.lights.size()),
-                         cameraIds = ids(scene.cameras.size()), stackIds = ids(scene.animStacks.size()),
-                         layerIds = ids(scene.animLayers.size()), curveNodeIds = ids(scene.curveNodes.size()),
-                         curveIds = ids(scene.curves.size());
-    int64_t documentId = next++;
+    ObjectIds o;
+    o.nodes = ids(scene.nodes.size());
+    if (!o.nodes.empty())
+        o.nodes.front() = 0;
+    o.meshes = ids(scene.meshes.size());
+    o.materials = ids(scene.materials.size());
+    o.textures = ids(scene.textures.size());
+    o.lights = ids(scene.lights.size());
+    o.cameras = ids(scene.cameras.size());
+    o.stacks = ids(scene.animStacks.size());
+    o.layers = ids(scene.animLayers.size());
+    o.curveNodes = ids(scene.curveNodes.size());
+    o.curves = ids(scene.curves.size());
+    o.document = next++;
+    return o;
+}
 
-    FbxRecord& documents = fbxAddChild(root, "Documents");
+// The one document, whose root node is node 0 and whose active stack is the first.
+FbxRecord documentsRecord(const FbxScene& scene, int64_t documentId)
+{
+    FbxRecord documents;
+    documents.name = "Documents";
     fbxAddChild(documents, "Count", {fbxInt32(1)});
     FbxRecord& document = fbxAddChild(documents, "Document", {fbxInt64(documentId), fbxString("Scene"), fbxString("Scene")});
     FbxRecord& docProps = fbxAddChild(document, "Properties70");
     addP(docProps, "SourceObject", "object", "", "", {}, "");
     addP(docProps, "ActiveAnimStackName", "KString", "", "", {}, scene.animStacks.empty() ? "" : scene.animStacks[0].name);
     fbxAddChild(document, "RootNode", {fbxInt64(0)});
-    fbxAddChild(root, "References");
+    return documents;
+}
 
-    FbxRecord& definitions = fbxAddChild(root, "Definitions");
+// The count of objects of each type.
+FbxRecord definitionsRecord(const FbxScene& scene)
+{
+    FbxRecord definitions;
+    definitions.name = "Definitions";
     fbxAddChild(definitions, "Version", {fbxInt32(100)});
     size_t attributes = scene.lights.size() + scene.cameras.size();
     const std::pair<const char*, size_t> types[] = {
@@ -289,24 +313,31 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
         FbxRecord& t = fbxAddChild(definitions, "ObjectType", {fbxString(name)});
         fbxAddChild(t, "Count", {fbxInt32(static_cast<int32_t>(count))});
     }
+    return definitions;
+}
 
-    FbxRecord& objects = fbxAddChild(root, "Objects");
-    FbxRecord connections;
-    connections.name = "Connections";
-    auto oo = [&connections](int64_t child, int64_t parent) {
-        fbxAddChild(connections, "C", {fbxString("OO"), fbxInt64(child), fbxInt64(parent)});
-    };
-    auto op = [&connections](int64_t child, int64_t parent, std::string_view property) {
-        fbxAddChild(connections, "C", {fbxString("OP"), fbxInt64(child), fbxInt64(parent), fbxString(property)});
-    };
+// An object-to-object connection: child belongs to parent.
+void connect(FbxRecord& connections, int64_t child, int64_t parent)
+{
+    fbxAddChild(connections, "C", {fbxString("OO"), fbxInt64(child), fbxInt64(parent)});
+}
 
+// An object-to-property connection: child drives the parent's property.
+void connectToProperty(FbxRecord& connections, int64_t child, int64_t parent, std::string_view property)
+{
+    fbxAddChild(connections, "C", {fbxString("OP"), fbxInt64(child), fbxInt64(parent), fbxString(property)});
+}
+
+// A model per node but the root, connected to its parent, its attribute and its materials.
+void addModels(FbxRecord& objects, FbxRecord& connections, const FbxScene& scene, const ObjectIds& ids)
+{
     for (size_t i = 1; i < scene.nodes.size(); ++i) {
         const FbxNode& n = scene.nodes[i];
         const char* cls = n.attributeKind == kFbxAttrMesh     ? "Mesh"
                           : n.attributeKind == kFbxAttrLight  ? "Light"
                           : n.attributeKind == kFbxAttrCamera ? "Camera"
                                                               : "Null";
-        FbxRecord& m = fbxAddChild(objects, "Model", {fbxInt64(nodeIds[i]), fbxString(objectName(n.name, "Model")), fbxString(cls)});
+        FbxRecord& m = fbxAddChild(objects, "Model", {fbxInt64(ids.nodes[i]), fbxString(objectName(n.name, "Model")), fbxString(cls)});
         fbxAddChild(m, "Version", {fbxInt32(232)});
         FbxRecord& props = fbxAddChild(m, "Properties70");
         addP(props, "Lcl Translation", "Lcl Translation", "", "A", {n.translation.x, n.translation.y, n.translation.z});
@@ -319,23 +350,26 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
         fbxAddChild(m, "Shading", {shading});
         fbxAddChild(m, "Culling", {fbxString("CullingOff")});
         int parent = n.parent >= 0 && static_cast<size_t>(n.parent) < scene.nodes.size() ? n.parent : 0;
-        oo(nodeIds[i], nodeIds[static_cast<size_t>(parent)]);
+        connect(connections, ids.nodes[i], ids.nodes[static_cast<size_t>(parent)]);
         size_t a = static_cast<size_t>(n.attribute);
         if (n.attributeKind == kFbxAttrMesh && a < scene.meshes.size())
-            oo(meshIds[a], nodeIds[i]);
+            connect(connections, ids.meshes[a], ids.nodes[i]);
         else if (n.attributeKind == kFbxAttrLight && a < scene.lights.size())
-            oo(lightIds[a], nodeIds[i]);
+            connect(connections, ids.lights[a], ids.nodes[i]);
         else if (n.attributeKind == kFbxAttrCamera && a < scene.cameras.size())
-            oo(cameraIds[a], nodeIds[i]);
+            connect(connections, ids.cameras[a], ids.nodes[i]);
         for (int mat : n.materials)
             if (mat >= 0 && static_cast<size_t>(mat) < scene.materials.size())
-                oo(materialIds[static_cast<size_t>(mat)], nodeIds[i]);
+                connect(connections, ids.materials[static_cast<size_t>(mat)], ids.nodes[i]);
     }
-    for (size_t i = 0; i < scene.meshes.size(); ++i)
-        objects.children.push_back(geometryRecord(scene.meshes[i], meshIds[i]));
+}
+
+// The lights' and then the cameras' node attributes.
+void addNodeAttributes(FbxRecord& objects, const FbxScene& scene, const ObjectIds& ids)
+{
     for (size_t i = 0; i < scene.lights.size(); ++i) {
         const FbxLight& l = scene.lights[i];
-        FbxRecord& r = fbxAddChild(objects, "NodeAttribute", {fbxInt64(lightIds[i]), fbxString(objectName(l.name, "NodeAttribute")), fbxString("Light")});
+        FbxRecord& r = fbxAddChild(objects, "NodeAttribute", {fbxInt64(ids.lights[i]), fbxString(objectName(l.name, "NodeAttribute")), fbxString("Light")});
         FbxRecord& props = fbxAddChild(r, "Properties70");
         addP(props, "LightType", "enum", "", "", {static_cast<double>(l.lightType)});
         addP(props, "Color", "Color", "", "A", {l.color.x, l.color.y, l.color.z});
@@ -346,15 +380,20 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
     }
     for (size_t i = 0; i < scene.cameras.size(); ++i) {
         const FbxCamera& c = scene.cameras[i];
-        FbxRecord& r = fbxAddChild(objects, "NodeAttribute", {fbxInt64(cameraIds[i]), fbxString(objectName(c.name, "NodeAttribute")), fbxString("Camera")});
+        FbxRecord& r = fbxAddChild(objects, "NodeAttribute", {fbxInt64(ids.cameras[i]), fbxString(objectName(c.name, "NodeAttribute")), fbxString("Camera")});
         FbxRecord& props = fbxAddChild(r, "Properties70");
         addProperties(props, c.properties);
         fbxAddChild(r, "TypeFlags", {fbxString("Camera")});
         fbxAddChild(r, "GeometryVersion", {fbxInt32(124)});
     }
+}
+
+// The materials, each connected to the textures of its channels.
+void addMaterials(FbxRecord& objects, FbxRecord& connections, const FbxScene& scene, const ObjectIds& ids)
+{
     for (size_t i = 0; i < scene.materials.size(); ++i) {
         const FbxMaterial& m = scene.materials[i];
-        FbxRecord& r = fbxAddChild(objects, "Material", {fbxInt64(materialIds[i]), fbxString(objectName(m.name, "Material")), fbxString("")});
+        FbxRecord& r = fbxAddChild(objects, "Material", {fbxInt64(ids.materials[i]), fbxString(objectName(m.name, "Material")), fbxString("")});
         fbxAddChild(r, "Version", {fbxInt32(102)});
         fbxAddChild(r, "ShadingModel", {fbxString(m.shadingModel)});
         fbxAddChild(r, "MultiLayer", {fbxInt32(0)});
@@ -362,11 +401,15 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
         addProperties(props, m.properties);
         for (const FbxTextureLink& link : m.textures)
             if (link.texture >= 0 && static_cast<size_t>(link.texture) < scene.textures.size())
-                op(textureIds[static_cast<size_t>(link.texture)], materialIds[i], link.channel);
+                connectToProperty(connections, ids.textures[static_cast<size_t>(link.texture)], ids.materials[i], link.channel);
     }
+}
+
+void addTextures(FbxRecord& objects, const FbxScene& scene, const ObjectIds& ids)
+{
     for (size_t i = 0; i < scene.textures.size(); ++i) {
         const FbxTexture& t = scene.textures[i];
-        FbxRecord& r = fbxAddChild(objects, "Texture", {fbxInt64(textureIds[i]), fbxString(objectName(t.name, "Texture")), fbxString("")});
+        FbxRecord& r = fbxAddChild(objects, "Texture", {fbxInt64(ids.textures[i]), fbxString(objectName(t.name, "Texture")), fbxString("")});
         fbxAddChild(r, "Type", {fbxString("TextureVideoClip")});
         fbxAddChild(r, "Version", {fbxInt32(202)});
         fbxAddChild(r, "TextureName", {fbxString(objectName(t.name, "Texture"))});
@@ -376,17 +419,30 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
         fbxAddChild(r, "FileName", {fbxString(t.fileName)});
         fbxAddChild(r, "RelativeFilename", {fbxString(t.relativeFileName)});
     }
+}
+
+// A stack's stop time: its own, or when that is 0 the last key time of any curve under its layers.
+int64_t stackStop(const FbxScene& scene, const FbxAnimStack& s)
+{
+    int64_t stop = s.stop;
+    if (stop == 0)
+        for (int layer : s.layers)
+            if (layer >= 0 && static_cast<size_t>(layer) < scene.animLayers.size())
+                for (int cn : scene.animLayers[static_cast<size_t>(layer)].curveNodes)
+                    for (int c : scene.curveNodes[static_cast<size_t>(cn)].curves)
+                        if (c >= 0 && static_cast<size_t>(c) < scene.curves.size() && !scene.curves[static_cast<size_t>(c)].keys.empty())
+                            stop = std::max(stop, scene.curves[static_cast<size_t>(c)].keys.back().time);
+    return stop;
+}
+
+// The animation: stacks connected to their layers, layers to their curve nodes, curve nodes to the
+// node property they drive and to their curves, and the curves.
+void addAnimation(FbxRecord& objects, FbxRecord& connections, const FbxScene& scene, const ObjectIds& ids)
+{
     for (size_t i = 0; i < scene.animStacks.size(); ++i) {
         const FbxAnimStack& s = scene.animStacks[i];
-        int64_t stop = s.stop;
-        if (stop == 0)
-            for (int layer : s.layers)
-                if (layer >= 0 && static_cast<size_t>(layer) < scene.animLayers.size())
-                    for (int cn : scene.animLayers[static_cast<size_t>(layer)].curveNodes)
-                        for (int c : scene.curveNodes[static_cast<size_t>(cn)].curves)
-                            if (c >= 0 && static_cast<size_t>(c) < scene.curves.size() && !scene.curves[static_cast<size_t>(c)].keys.empty())
-                                stop = std::max(stop, scene.curves[static_cast<size_t>(c)].keys.back().time);
-        FbxRecord& r = fbxAddChild(objects, "AnimationStack", {fbxInt64(stackIds[i]), fbxString(objectName(s.name, "AnimStack")), fbxString("")});
+        const int64_t stop = stackStop(scene, s);
+        FbxRecord& r = fbxAddChild(objects, "AnimationStack", {fbxInt64(ids.stacks[i]), fbxString(objectName(s.name, "AnimStack")), fbxString("")});
         FbxRecord& props = fbxAddChild(r, "Properties70");
         addP(props, "LocalStart", "KTime", "Time", "", {static_cast<double>(s.start)});
         addP(props, "LocalStop", "KTime", "Time", "", {static_cast<double>(stop)});
@@ -394,31 +450,56 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
         addP(props, "ReferenceStop", "KTime", "Time", "", {static_cast<double>(stop)});
         for (int layer : s.layers)
             if (layer >= 0 && static_cast<size_t>(layer) < scene.animLayers.size())
-                oo(layerIds[static_cast<size_t>(layer)], stackIds[i]);
+                connect(connections, ids.layers[static_cast<size_t>(layer)], ids.stacks[i]);
     }
     for (size_t i = 0; i < scene.animLayers.size(); ++i) {
-        fbxAddChild(objects, "AnimationLayer", {fbxInt64(layerIds[i]), fbxString(objectName(scene.animLayers[i].name, "AnimLayer")), fbxString("")});
+        fbxAddChild(objects, "AnimationLayer", {fbxInt64(ids.layers[i]), fbxString(objectName(scene.animLayers[i].name, "AnimLayer")), fbxString("")});
         for (int cn : scene.animLayers[i].curveNodes)
             if (cn >= 0 && static_cast<size_t>(cn) < scene.curveNodes.size())
-                oo(curveNodeIds[static_cast<size_t>(cn)], layerIds[i]);
+                connect(connections, ids.curveNodes[static_cast<size_t>(cn)], ids.layers[i]);
     }
     for (size_t i = 0; i < scene.curveNodes.size(); ++i) {
         const FbxAnimCurveNode& cn = scene.curveNodes[i];
-        FbxRecord& r = fbxAddChild(objects, "AnimationCurveNode", {fbxInt64(curveNodeIds[i]), fbxString(objectName(cn.name, "AnimCurveNode")), fbxString("")});
+        FbxRecord& r = fbxAddChild(objects, "AnimationCurveNode", {fbxInt64(ids.curveNodes[i]), fbxString(objectName(cn.name, "AnimCurveNode")), fbxString("")});
         FbxRecord& props = fbxAddChild(r, "Properties70");
         const char* components[3] = {"d|X", "d|Y", "d|Z"};
         for (int c = 0; c < 3; ++c)
             addP(props, components[c], "Number", "", "A", {cn.defaults[c]});
         if (cn.node > 0 && static_cast<size_t>(cn.node) < scene.nodes.size())
-            op(curveNodeIds[i], nodeIds[static_cast<size_t>(cn.node)], cn.property);
+            connectToProperty(connections, ids.curveNodes[i], ids.nodes[static_cast<size_t>(cn.node)], cn.property);
         for (int c = 0; c < 3; ++c)
             if (cn.curves[c] >= 0 && static_cast<size_t>(cn.curves[c]) < scene.curves.size())
-                op(curveIds[static_cast<size_t>(cn.curves[c])], curveNodeIds[i], components[c]);
+                connectToProperty(connections, ids.curves[static_cast<size_t>(cn.curves[c])], ids.curveNodes[i], components[c]);
     }
     for (size_t i = 0; i < scene.curves.size(); ++i)
-        addCurve(objects, scene.curves[i], curveIds[i]);
+        addCurve(objects, scene.curves[i], ids.curves[i]);
+}
 
+}  // namespace
+
+FbxRecord fbxSceneToRecords(const FbxScene& scene)
+{
+    FbxRecord root;
+    addFileHeader(root, scene);
+    const ObjectIds ids = assignIds(scene);
+    root.children.push_back(documentsRecord(scene, ids.document));
+    fbxAddChild(root, "References");
+    root.children.push_back(definitionsRecord(scene));
+
+    FbxRecord objects;
+    objects.name = "Objects";
+    FbxRecord connections;
+    connections.name = "Connections";
+    addModels(objects, connections, scene, ids);
+    for (size_t i = 0; i < scene.meshes.size(); ++i)
+        objects.children.push_back(geometryRecord(scene.meshes[i], ids.meshes[i]));
+    addNodeAttributes(objects, scene, ids);
+    addMaterials(objects, connections, scene, ids);
+    addTextures(objects, scene, ids);
+    addAnimation(objects, connections, scene, ids);
+    root.children.push_back(std::move(objects));
     root.children.push_back(std::move(connections));
+
     FbxRecord& takes = fbxAddChild(root, "Takes");
     fbxAddChild(takes, "Current", {fbxString("")});
     return root;
