@@ -2,6 +2,7 @@
 // refuses (each refusal ends the process, checked in a child).
 
 #include "render/Shader.h"
+#include "render/TextFile.h"
 
 #include "RenderTestSupport.h"
 
@@ -43,7 +44,7 @@ TEST(ShaderAnnotations, AcceptedUniformBlocks)
         {"the first word may be anything", "//<u>\nconst float k;\n//</u>\n", {{"k", 0}}},
         {"no block", "uniform float a;\n", {}},
         {"empty block", "//<u>\n//</u>\n", {}},
-        {"CR LF source read as text", "//<u>\nuniform float a;\n//</u>\n", {{"a", 0}}},
+        {"CR LF source read as text", textFromFileBytes("//<u>\r\nuniform float a;\r\n//</u>\r\n"), {{"a", 0}}},
     };
     for (const auto& c : cases) {
         const std::vector<UniformDecl> got = parse(c.source);

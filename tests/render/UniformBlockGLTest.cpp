@@ -7,14 +7,22 @@ using rendertest::RenderGlTest;
 
 namespace {
 
-std::vector<float> bufferFloats(const UniformBlock& block)
+// The size of the block's buffer store in bytes.
+GLint bufferBytes(const UniformBlock& block)
 {
     glBindBuffer(GL_UNIFORM_BUFFER, block.buffer);
     GLint size = 0;
     glGetBufferParameteriv(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &size);
-    std::vector<float> floats(static_cast<size_t>(size) / sizeof(float));
-    if (size > 0)
-        glGetBufferSubData(GL_UNIFORM_BUFFER, 0, size, floats.data());
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    return size;
+}
+
+// The first `count` floats of the block's buffer.
+std::vector<float> bufferFloats(const UniformBlock& block, size_t count)
+{
+    std::vector<float> floats(count);
+    glBindBuffer(GL_UNIFORM_BUFFER, block.buffer);
+    glGetBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(float)), floats.data());
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
     return floats;
 }
@@ -43,8 +51,10 @@ TEST_F(UniformBlockTest, BindingPointsAndPackedUpload)
     EXPECT_EQ(engine().nextUniformBlockBinding, 2);
 
     params->upload();
-    // Five floats back to back, in a buffer padded to the block's 32 bytes.
-    EXPECT_EQ(bufferFloats(*params), (std::vector<float>{2.5f, 0.3f, 0.5f, 1.5f, 0.0f, 0.0f, 0.0f, 0.0f}));
+    // Five floats back to back, in a buffer padded to the block's 32 bytes. The padding is made
+    // with no data, so GL leaves its contents undefined: only the size is checked there.
+    EXPECT_EQ(bufferBytes(*params), 32);
+    EXPECT_EQ(bufferFloats(*params, 5), (std::vector<float>{2.5f, 0.3f, 0.5f, 1.5f, 0.0f}));
     GLint bound = 0;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), params->buffer);
@@ -53,10 +63,11 @@ TEST_F(UniformBlockTest, BindingPointsAndPackedUpload)
 
     params->members[4].value[0] = 1.25f;
     params->upload();
-    EXPECT_EQ(bufferFloats(*params), (std::vector<float>{2.5f, 0.3f, 0.5f, 1.5f, 1.25f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(bufferBytes(*params), 32);
+    EXPECT_EQ(bufferFloats(*params, 5), (std::vector<float>{2.5f, 0.3f, 0.5f, 1.5f, 1.25f}));
 
     second.upload();
-    EXPECT_TRUE(bufferFloats(second).empty());
+    EXPECT_EQ(bufferBytes(second), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
