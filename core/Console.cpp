@@ -1,6 +1,6 @@
 #include "core/Console.h"
 
-#include "core/Window.h"
+#include "core/DisplayLoss.h"
 
 #include <GLFW/glfw3.h>
 

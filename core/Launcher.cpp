@@ -1,5 +1,6 @@
 #include "core/Launcher.h"
 
+#include "core/DisplayLoss.h"
 #include "core/DisplayModes.h"
 #include "core/FloatToInt.h"
 #include "core/Log.h"
@@ -143,6 +144,7 @@ int runLauncher()
         g_set_prgname("tarvex");
         if (!gtk_init_check(nullptr, nullptr))
             return -1;
+        endOnLostDisplay();  // in place of GTK's handler, which ends the process saying nothing
         gdk_set_program_class("Tarvex");
         launcher_register_resource();
         applyStyle();

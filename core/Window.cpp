@@ -1,36 +1,22 @@
 #include "core/Window.h"
 
+#include "core/DisplayLoss.h"
 #include "core/Log.h"
 #include "core/TweakBar.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <X11/Xlib.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
 GLFWwindow* window = nullptr;
-bool lostDisplay = false;
-
-// Xlib's own handler for a broken connection to the X server ends the process with 1 and at most
-// a line on standard error. Here it becomes a fatal error like any other.
-int onDisplayLost(Display* display)
-{
-    // The exit path must not talk to the dead server; if something does, end at once.
-    if (lostDisplay)
-        ::_exit(1);
-    lostDisplay = true;
-    errorLog << "Lost the connection to the X display " << DisplayString(display) << std::endl;
-    return 0;
-}
 
 void terminateAtExit()
 {
     // Closing the window on a server that is gone would only fail again.
-    if (!lostDisplay)
+    if (!displayLost())
         glfwTerminate();
 }
 
@@ -41,14 +27,9 @@ int initWindowLibrary()
     int result = glfwInit();
     if (result) {
         std::atexit(terminateAtExit);  // the window goes before the static objects, as with GLFW 2
-        XSetIOErrorHandler(onDisplayLost);
+        endOnLostDisplay();
     }
     return result;
-}
-
-bool displayLost()
-{
-    return lostDisplay;
 }
 
 int openWindow(int width, int height, bool fullscreen)

@@ -10,9 +10,6 @@ struct GLFWwindow;
 // on a lost connection to the X display is a fatal error naming the display.
 int initWindowLibrary();
 
-// True once the connection to the X display has broken.
-bool displayLost();
-
 // Opens the window with the program's context (3.2 core, forward compatible, debug, 4x
 // multisampling, 24 depth and 8 stencil bits, not resizable), on the primary monitor when
 // fullscreen, and makes its context current; 0 on failure.

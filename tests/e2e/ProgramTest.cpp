@@ -262,9 +262,11 @@ TEST_F(ProgramTest, ATuneShorterThanTheTimelineStillEndsTheShow)
 namespace {
 
 // An X server of the test's own (Xvfb on the first free display), which the test can take away.
+// While it lives, DISPLAY names it, for the program and for xdotool.
 struct OwnXServer {
     pid_t pid = -1;
     std::string display;  // ":N"
+    std::string testDisplay;
     explicit OwnXServer(const char* screen = "1280x720x24")
     {
         int fds[2];
@@ -283,8 +285,11 @@ struct OwnXServer {
         while (read(fds[0], &c, 1) == 1 && c != '\n')
             number.push_back(c);
         close(fds[0]);
-        if (!number.empty())
-            display = ":" + number;
+        if (number.empty())
+            return;
+        display = ":" + number;
+        testDisplay = std::getenv("DISPLAY");
+        setenv("DISPLAY", display.c_str(), 1);
     }
     void stop()
     {
@@ -294,7 +299,12 @@ struct OwnXServer {
         }
         pid = -1;
     }
-    ~OwnXServer() { stop(); }
+    ~OwnXServer()
+    {
+        stop();
+        if (!display.empty())
+            setenv("DISPLAY", testDisplay.c_str(), 1);
+    }
 };
 
 }  // namespace
@@ -306,20 +316,34 @@ TEST_F(ProgramTest, LosingTheDisplayEndsWithOneNamingIt)
         GTEST_SKIP() << "Xvfb is not installed";
     OwnXServer server;
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    const std::string testDisplay = std::getenv("DISPLAY");
-    setenv("DISPLAY", server.display.c_str(), 1);  // for the program and for xdotool
     addMusic(20.0);
     ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
     const bool started = run->waitForLogLine("Engine initialization complete", 30s);
     server.stop();
     const bool ended = run->wait(60s);
-    setenv("DISPLAY", testDisplay.c_str(), 1);
     ASSERT_TRUE(started) << run->standardOutput();
     ASSERT_TRUE(ended);
     EXPECT_EQ(run->exitCode, 1);
     EXPECT_NE(run->standardOutput().find("Critical Error\nLost the connection to the X display " + server.display + "\n"),
               std::string::npos)
         << run->standardOutput();
+}
+
+// The X server going away while the launcher shows ends the program as it does during the show.
+TEST_F(ProgramTest, LosingTheDisplayInTheLauncherEndsWithOneNamingIt)
+{
+    if (std::system("command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    OwnXServer server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    run->start();
+    const bool shown = !run->findWindow(kLauncher, 20s).empty();
+    server.stop();
+    const bool ended = run->wait(20s);
+    ASSERT_TRUE(shown) << "the launcher did not appear";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run->exitCode, 1);
+    EXPECT_EQ(run->standardOutput(), "Critical Error\nLost the connection to the X display " + server.display + "\n");
 }
 
 // A screen of 16 bits per pixel offers no mode to launch with: the launcher says why in the log (and
@@ -330,11 +354,8 @@ TEST_F(ProgramTest, WithNoModeOf32BitsTheLauncherSaysWhyAndEndsWithOne)
         GTEST_SKIP() << "Xvfb is not installed";
     OwnXServer server("1280x720x16");
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    const std::string testDisplay = std::getenv("DISPLAY");
-    setenv("DISPLAY", server.display.c_str(), 1);  // for the program and for xdotool
     launchWith("Return");
     const bool ended = run->wait(20s);
-    setenv("DISPLAY", testDisplay.c_str(), 1);
     ASSERT_TRUE(ended) << "the launcher did not end";
     EXPECT_EQ(run->exitCode, 1);
     const std::string why = "launcher: nothing can be launched: the display offers no mode of 32 bits per pixel or more "
