@@ -7,8 +7,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+// Why a file of this kind cannot be used; empty for a regular file.
+std::string kindProblem(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a directory";
+    if (!S_ISREG(mode))
+        return "is not a regular file";
+    return std::string();
+}
 
 std::string tooLarge(unsigned long long size, size_t maxBytes)
 {
@@ -32,14 +43,9 @@ DataFile openChecked(const std::string& path, size_t maxBytes, DataFileReader& f
         result.problem = std::strerror(errno);
         return result;
     }
-    if (S_ISDIR(info.st_mode)) {
-        result.problem = "is a directory";
+    result.problem = kindProblem(info.st_mode);
+    if (!result.problem.empty())
         return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.problem = "is not a regular file";
-        return result;
-    }
     if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
         result.problem = tooLarge(static_cast<unsigned long long>(info.st_size), maxBytes);
         return result;
@@ -132,6 +138,78 @@ DataFile checkDataFile(const std::string& path, size_t maxBytes)
 {
     DataFileReader file;
     return openChecked(path, maxBytes, file);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd(other.fd), problem(std::move(other.problem))
+{
+    other.fd = -1;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept
+{
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = other.fd;
+        problem = std::move(other.problem);
+        other.fd = -1;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+OutputFile createDataFile(const std::string& path, unsigned mode)
+{
+    OutputFile result;
+    // Non-blocking: opening a FIFO for writing would otherwise wait for a reader. No O_TRUNC, so
+    // that nothing but a regular file is ever changed; it is emptied once it is known to be one.
+    result.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
+    if (result.fd < 0) {
+        const int error = errno;
+        // A FIFO without a reader refuses the open (ENXIO): name what is there, not the errno.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !kindProblem(info.st_mode).empty())
+            result.problem = kindProblem(info.st_mode);
+        else
+            result.problem = std::strerror(error);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(result.fd, &info) != 0)
+        result.problem = std::strerror(errno);
+    else
+        result.problem = kindProblem(info.st_mode);
+    if (result.problem.empty() && ::ftruncate(result.fd, 0) != 0)
+        result.problem = std::strerror(errno);
+    if (!result.problem.empty()) {
+        ::close(result.fd);
+        result.fd = -1;
+        return result;
+    }
+    // The flag means nothing to a regular file on a local disk; cleared, writes keep their plain
+    // meaning on any file system.
+    ::fcntl(result.fd, F_SETFL, ::fcntl(result.fd, F_GETFL) & ~O_NONBLOCK);
+    return result;
+}
+
+bool writeAllBytes(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 std::string byteCountText(unsigned long long bytes)

@@ -1,11 +1,14 @@
 #pragma once
-// Reading the files the program is given (timeline tracks, textures, sources, scenes, material
-// files): a whole regular file of bounded size or one read in pieces, or the reason it cannot be
-// had. A missing file is told apart from one that exists but cannot be used, since several
-// readers take a missing file as no data while a damaged one is an error.
+// The one way the program opens files. Reading the files it is given (timeline tracks, textures,
+// sources, scenes, material files): a whole regular file of bounded size or one read in pieces, or
+// the reason it cannot be had. A missing file is told apart from one that exists but cannot be
+// used, since several readers take a missing file as no data while a damaged one is an error.
+// Writing its own files (log, material files, kernel side files): only ever a regular file.
+// Nothing here waits on a FIFO or a device found in a file's place.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 struct DataFile {
     bool missing = false;  // no file of that name (problem then says so too)
@@ -39,6 +42,25 @@ DataFile readDataFileStart(const std::string& path, size_t maxBytes);
 
 // The same checks without reading: empty when path names a regular file of at most maxBytes bytes.
 DataFile checkDataFile(const std::string& path, size_t maxBytes);
+
+// A file opened for writing by createDataFile. Owns its descriptor and closes it when destroyed.
+struct OutputFile {
+    int fd = -1;          // open for writing when problem is empty, or -1
+    std::string problem;  // why the file cannot be written, such as "is not a regular file"
+
+    OutputFile() = default;
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile();
+};
+
+// Opens path for writing, emptied, creating it with mode (less the umask) when missing. Only a
+// regular file is opened: anything else in its place (a FIFO, a device, a directory) is refused at
+// once and left as it is.
+OutputFile createDataFile(const std::string& path, unsigned mode = 0666);
+
+// Writes all of bytes to an open descriptor; false when the file takes no more (errno says why).
+bool writeAllBytes(int fd, std::string_view bytes);
 
 // A byte count for messages: "1536 bytes", "64 MiB".
 std::string byteCountText(unsigned long long bytes);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 Log infoLog STATIC_ORDER(kStaticInfoLog);
 ErrorLog errorLog STATIC_ORDER(kStaticErrorLog);
@@ -23,20 +24,59 @@ const StreamManipulator kEnds = static_cast<StreamManipulator>(std::ends<char, s
 
 }  // namespace
 
-Log::Log() : file("log.txt", std::ios::out | std::ios::trunc) {}
+// The stream is made without a buffer, which is attached once the member that owns it exists.
+Log::Log() : std::ostream(nullptr), file(createDataFile("log.txt")), line(new std::stringbuf(std::ios::out))
+{
+    rdbuf(line);
+}
+
+Log::~Log()
+{
+    rdbuf(nullptr);
+    delete line;
+}
+
+std::string Log::str() const
+{
+    return line->str();
+}
+
+void Log::str(const std::string& text)
+{
+    line->str(text);
+}
+
+ErrorLog::ErrorLog() : std::ostream(nullptr), message(new std::stringbuf(std::ios::out))
+{
+    rdbuf(message);
+}
+
+ErrorLog::~ErrorLog()
+{
+    rdbuf(nullptr);
+    delete message;
+}
+
+std::string ErrorLog::str() const
+{
+    return message->str();
+}
 
 Log& Log::operator<<(StreamManipulator manipulator)
 {
     if (isManipulator(manipulator, kEndl)) {
         const std::string text = str();
-        file << text << '\n';
-        file.flush();
+        // Written at once: the file is complete up to the last ended line even if the process is
+        // killed. A file that takes no more drops the line silently, as one never opened does.
+        if (file.fd >= 0)
+            writeAllBytes(file.fd, text + '\n');
         std::cout << text << '\n';
         std::cout.flush();
         str(std::string());
     } else if (isManipulator(manipulator, kEnds)) {
         const std::string text = str();
-        file << text;
+        if (file.fd >= 0)
+            writeAllBytes(file.fd, text);
         std::cout << text;
         str(std::string());
     }

@@ -8,35 +8,56 @@
 // standard input is a terminal, and exits with code 1 through the ordinary exit path. It never
 // returns, so callers write no error path after it.
 // Both are static objects (see StaticOrder.h); "log.txt" is created or emptied before main runs.
+// Each log is an output stream on a string buffer of its own (formatting as std::ostringstream).
 
-#include <fstream>
+#include "core/DataFile.h"
+
+#include <iosfwd>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 using StreamManipulator = std::ostream& (*)(std::ostream&);
 
-class Log : public std::ostringstream {
+class Log : public std::ostream {
 public:
-    std::ofstream file;  // "log.txt" in the working directory; a failed open drops file writes silently
+    // "log.txt" in the working directory, opened through createDataFile; when it cannot be opened
+    // (a FIFO or anything else that is not a regular file included) it holds no descriptor and
+    // only standard output gets the lines.
+    OutputFile file;
+    std::stringbuf* line;  // the text of the line being built; owned, deleted with the log
 
-    Log();  // opens (truncates) "log.txt" in the current working directory
+    Log();   // opens (truncates) "log.txt" in the current working directory
+    ~Log() override;
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    std::string str() const;            // the text buffered since the last end
+    void str(const std::string& text);  // replaces the buffered text
 
     template <typename T>
     Log& operator<<(const T& value)
     {
-        static_cast<std::ostringstream&>(*this) << value;
+        static_cast<std::ostream&>(*this) << value;
         return *this;
     }
     Log& operator<<(StreamManipulator manipulator);  // endl ends a line, ends a fragment; others do nothing
 };
 
-class ErrorLog : public std::ostringstream {
+class ErrorLog : public std::ostream {
 public:
+    std::stringbuf* message;  // every text inserted so far, never emptied; owned, deleted with the log
+
+    ErrorLog();
+    ~ErrorLog() override;
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+
+    std::string str() const;  // the buffered message
+
     template <typename T>
     ErrorLog& operator<<(const T& value)
     {
-        static_cast<std::ostringstream&>(*this) << value;
+        static_cast<std::ostream&>(*this) << value;
         return *this;
     }
     ErrorLog& operator<<(StreamManipulator manipulator);  // endl is fatal and never returns

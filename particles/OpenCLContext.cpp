@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -141,12 +140,13 @@ std::string noDeviceDetail(const std::vector<cl_platform_id>& platforms)
     return detail.empty() ? detail : detail + ")";
 }
 
+// A side file that cannot be opened, or is not a regular file (a FIFO would hang the start), is
+// skipped without a message: nothing ever reads it back.
 void writeSideFile(const std::string& path, const char* bytes, size_t size)
 {
-    std::ofstream side(path, std::ios::binary | std::ios::trunc);
-    if (!side.is_open())
-        return;
-    side.write(bytes, static_cast<std::streamsize>(size));
+    const OutputFile side = createDataFile(path);
+    if (side.fd >= 0)
+        writeAllBytes(side.fd, std::string_view(bytes, size));
 }
 
 }  // namespace

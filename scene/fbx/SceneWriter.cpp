@@ -2,12 +2,12 @@
 // header extension with the document info, global settings, documents, definitions, objects
 // and connections.
 #include "scene/fbx/FbxFile.h"
+#include "core/DataFile.h"
 #include "scene/fbx/FbxManager.h"
 #include "scene/fbx/FbxSceneBuild.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 
 namespace {
@@ -508,14 +508,12 @@ FbxRecord fbxSceneToRecords(const FbxScene& scene)
 bool fbxSaveScene(const FbxScene& scene, const std::string& path, std::string& error)
 {
     std::string bytes = fbxWriteBinary(fbxSceneToRecords(scene));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "fbx: cannot create " + path;
+    const OutputFile out = createDataFile(path);
+    if (out.fd < 0) {
+        error = "fbx: cannot create " + path + " (" + out.problem + ")";
         return false;
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
+    if (!writeAllBytes(out.fd, bytes)) {
         error = "fbx: cannot write " + path;
         return false;
     }

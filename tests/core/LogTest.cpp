@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +67,46 @@ TEST_F(LogTest, ConstructionEmptiesAnExistingFile)
     EXPECT_EQ(readFile("log.txt"), "");
 }
 
+// Whatever stands in the place of "log.txt" and cannot be written as a file leaves the log off at
+// once (a FIFO must not hang the start), is left as it is, and lines still reach standard output.
+TEST_F(LogTest, ALogThatCannotBeOpenedIsOffAndTheLinesStillReachStandardOutput)
+{
+    const struct {
+        const char* what;
+        bool fifo;
+        bool reader;  // a FIFO with a reader accepts a non-blocking open, so the kind decides
+    } cases[] = {
+        {"a FIFO", true, false},
+        {"a FIFO with a reader", true, true},
+        {"a directory", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / c.what;
+        fs::create_directories(folder);
+        fs::current_path(folder);
+        if (c.fifo)
+            ASSERT_EQ(mkfifo("log.txt", 0644), 0);
+        else
+            fs::create_directory("log.txt");
+        const int reader = c.reader ? open("log.txt", O_RDONLY | O_NONBLOCK) : -1;
+        {
+            Log log;
+            EXPECT_EQ(log.file.fd, -1);
+            EXPECT_EQ(log.file.problem, c.fifo ? "is not a regular file" : "is a directory");
+            testing::internal::CaptureStdout();
+            log << "still shown " << 1 << std::endl;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "still shown 1\n");
+        }
+        EXPECT_EQ(fs::status("log.txt").type(), c.fifo ? fs::file_type::fifo : fs::file_type::directory);
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(read(reader, &byte, 1), 0) << "nothing reaches the FIFO's reader";
+            close(reader);
+        }
+    }
+}
+
 TEST_F(LogTest, UnendedTextStaysInTheBuffer)
 {
     Log log;
@@ -80,8 +122,7 @@ TEST_F(LogTest, FatalMessagePrintsPendingFragmentFirstAndExitsWithOne)
         {
             if (!std::freopen(out.c_str(), "w", stdout))
                 std::_Exit(9);
-            infoLog.file.close();
-            infoLog.file.open("log.txt", std::ios::out | std::ios::trunc);
+            infoLog.file = createDataFile("log.txt");
             infoLog << "before the failure" << std::endl;
             errorLog << "Unsupported normal count: " << 2;
             errorLog << "mesh doesn't contain NORMAL" << std::endl;

@@ -55,13 +55,11 @@ protected:
     void restartLog()
     {
         infoLog.str(std::string());
-        infoLog.file.close();
-        infoLog.file.open(dir / "log.txt", std::ios::out | std::ios::trunc);
+        infoLog.file = createDataFile(dir / "log.txt");
     }
     // Everything the info log wrote since the last restart.
     std::string logText()
     {
-        infoLog.file.flush();
         return readFile(dir / "log.txt");
     }
     fs::path previous;
