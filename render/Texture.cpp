@@ -5,7 +5,9 @@
 #include "render/ImageLimits.h"
 
 #include <GL/glew.h>
+#include <Iex.h>
 #include <ImfArray.h>
+#include <ImfIO.h>
 #include <ImfRgbaFile.h>
 #include <ImfThreading.h>
 #include <stb_image.h>
@@ -13,24 +15,66 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A lightmap's bytes, read whole through DataFile, as the stream OpenEXR decodes: the library never
+// opens the path itself, so nothing put in the file's place (a FIFO) can make it wait. Reads past
+// the end throw as OpenEXR's own file stream does; the library adds the file's name.
+class ExrBytes : public Imf::IStream {
+public:
+    std::string bytes;
+    uint64_t position = 0;
+
+    ExrBytes(const std::string& path, std::string data) : Imf::IStream(path.c_str()), bytes(std::move(data)) {}
+
+    bool isMemoryMapped() const override { return true; }
+    char* readMemoryMapped(int n) override { return take(n); }
+    bool read(char c[], int n) override
+    {
+        std::memcpy(c, take(n), static_cast<size_t>(n));
+        return position < bytes.size();
+    }
+    uint64_t tellg() override { return position; }
+    void seekg(uint64_t to) override { position = to; }
+
+private:
+    char* take(int n)
+    {
+        const uint64_t left = position < bytes.size() ? bytes.size() - position : 0;
+        if (n < 0 || static_cast<uint64_t>(n) > left)
+            throw Iex::InputExc("Early end of file: read " + std::to_string(left) + " out of " + std::to_string(n) +
+                                " requested bytes.");
+        char* at = bytes.data() + position;
+        position += static_cast<uint64_t>(n);
+        return at;
+    }
+};
 
 // Half-float RGBA lightmap from an OpenEXR file, its data window's top-left pixel first.
 void loadExr(const std::string& textureName)
 {
     const std::string path = "textures/lightmaps/" + textureName;
+    DataFile file = readDataFile(path, kMaxImageFileBytes);
+    // A missing file is reported in the words OpenEXR used when it opened the file itself.
+    if (file.missing)
+        errorLog << "Cannot read image file \"" << path << "\". " << file.problem << "." << std::endl;
+    if (!file.problem.empty())
+        errorLog << "Can't open lightmap: " << path << " (" << file.problem << ")" << std::endl;
     try {
         static const bool threadsSet = [] {
             Imf::setGlobalThreadCount(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
             return true;
         }();
         (void)threadsSet;
-        Imf::RgbaInputFile file(path.c_str(), Imf::globalThreadCount());
-        const Imath::Box2i window = file.dataWindow();
+        ExrBytes stream(path, std::move(file.bytes));
+        Imf::RgbaInputFile in(stream, Imf::globalThreadCount());
+        const Imath::Box2i window = in.dataWindow();
         // In 64 bits: a data window from one end of the int range to the other must not wrap.
         const int64_t wideWidth = int64_t{window.max.x} - window.min.x + 1;
         const int64_t wideHeight = int64_t{window.max.y} - window.min.y + 1;
@@ -42,9 +86,9 @@ void loadExr(const std::string& textureName)
         Imf::Array2D<Imf::Rgba> pixels(height, width);
         // The frame buffer's origin is pixel (0, 0) of the file's coordinates, so that the data
         // window's first pixel lands at the start of the array.
-        file.setFrameBuffer(&pixels[0][0] - window.min.x - static_cast<ptrdiff_t>(window.min.y) * width, 1,
-                            static_cast<size_t>(width));
-        file.readPixels(window.min.y, window.max.y);
+        in.setFrameBuffer(&pixels[0][0] - window.min.x - static_cast<ptrdiff_t>(window.min.y) * width, 1,
+                          static_cast<size_t>(width));
+        in.readPixels(window.min.y, window.max.y);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_HALF_FLOAT, &pixels[0][0]);
     } catch (const std::exception& e) {
         // The library's messages name the file; others (out of memory) do not.

@@ -185,7 +185,7 @@ TEST_F(TextureTest, DamagedFilesAreRefusedNamingTheFile)
          "Can't open alpha image: textures/dirmask_alpha.png (is a directory)"},
         {[] { Texture().load("hugemask", 0, false, false); },
          "Wrong alpha image dimensions: textures/hugemask_alpha.png is 20000x20000, its image 16x16"},
-        {[] { Texture().load("dir.exr", 0, false, false); }, "Cannot read image file \"textures/lightmaps/dir.exr\". Is a directory."},
+        {[] { Texture().load("dir.exr", 0, false, false); }, "Can't open lightmap: textures/lightmaps/dir.exr (is a directory)"},
         {[] { Texture().load("huge.exr", 0, false, false); },
          "Can't use lightmap: textures/lightmaps/huge.exr (20000x20000 pixels" + limit},
         {[&] { Texture3D::load(lut, "dirlut.png"); }, "Unable to load Texture3D: textures/dirlut.png from disk (is a directory)"},
@@ -229,6 +229,26 @@ TEST_F(TextureTest, ExrLightmapFromItsDataWindow)
             EXPECT_EQ(p[2], 0.5f);
         }
     EXPECT_EQ(logText(), "Texture: texrock loaded successfully\n");
+}
+
+// A lightmap cut short, in its pixels or in its header, ends the start naming the file.
+TEST_F(TextureTest, ExrCutShortIsFatalNamingTheFile)
+{
+    std::vector<Imf::Rgba> pixels(64 * 64, Imf::Rgba(0.25f, 0.5f, 0.75f, 1.0f));
+    std::filesystem::create_directories("textures/lightmaps");
+    {
+        Imf::RgbaOutputFile file("textures/lightmaps/whole.exr", 64, 64, Imf::WRITE_RGBA, 1.0f, Imath::V2f(0, 0), 1.0f,
+                                 Imf::INCREASING_Y, Imf::NO_COMPRESSION);
+        file.setFrameBuffer(pixels.data(), 1, 64);
+        file.writePixels(64);
+    }
+    const std::string whole = rendertest::readFile("textures/lightmaps/whole.exr");
+    writeFile("textures/lightmaps/half.exr", whole.substr(0, whole.size() / 2));
+    writeFile("textures/lightmaps/head.exr", whole.substr(0, 40));
+    EXPECT_FATAL_STARTING(Texture().load("half.exr", 0, false, false),
+                          "Error reading pixel data from image file \"textures/lightmaps/half.exr\". Early end of file");
+    EXPECT_FATAL(Texture().load("head.exr", 0, false, false),
+                 "Cannot read image file \"textures/lightmaps/head.exr\". Early end of file: read 2 out of 4 requested bytes.");
 }
 
 TEST_F(TextureTest, OwnershipMovesAndIsNeverShared)
