@@ -22,6 +22,8 @@ std::string decodeTextMode(std::string_view stored);
 std::optional<std::string> readTextModeFile(const std::string& path, size_t maxStoredBytes);
 
 // Writes raw through the translation to path, replacing any earlier file only once the new one is
-// complete on disk; false (and the earlier file untouched) when it cannot be written. Temporaries
-// of earlier saves of path whose process has ended (killed while saving) are removed.
+// complete on disk, with the earlier file's mode; false (and the earlier file untouched) when it
+// cannot be written: a file whose mode allows no writing (read-only to its owner, root included)
+// or that is not a regular file is left as it is. Temporaries of earlier saves of path whose
+// process has ended (killed while saving) and that are over a minute old are removed.
 bool writeTextModeFile(const std::string& path, std::string_view raw);

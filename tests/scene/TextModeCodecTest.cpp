@@ -3,13 +3,31 @@
 #include "SceneTestSupport.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 using scenetest::SceneTest;
 namespace fs = std::filesystem;
+
+namespace {
+
+// Dates the file back by the given time, as if it had been written that long ago.
+void ageFile(const fs::path& file, std::chrono::seconds age)
+{
+    fs::last_write_time(file, fs::file_time_type::clock::now() - age);
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+}  // namespace
 
 TEST(TextModeCodec, TranslatesLineFeedsBothWays)
 {
@@ -78,38 +96,97 @@ TEST_F(SceneTest, CrashWhileWritingLeavesTheEarlierFileWhole)
         },
         testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(scenetest::readFile("f.bin"), before);
-    // The next save replaces the file in full and removes the temporary the crash left behind.
+    // A minute later the next save replaces the file in full and removes the temporary the crash
+    // left behind.
+    for (const auto& entry : fs::directory_iterator("."))
+        ageFile(entry.path(), std::chrono::minutes(2));
     ASSERT_TRUE(writeTextModeFile("f.bin", "after"));
     EXPECT_EQ(scenetest::readFile("f.bin"), "after");
     for (const auto& entry : fs::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find("f.bin.tmp"), std::string::npos) << entry.path();
 }
 
-TEST_F(SceneTest, ASaveRemovesOnlyTemporariesOfEndedProcesses)
+// A temporary goes only when its process has ended and it is over a minute old: a process that
+// cannot be seen may run in another PID namespace sharing the folder, and its save takes
+// milliseconds.
+TEST_F(SceneTest, ASaveRemovesOnlyOldTemporariesOfEndedProcesses)
 {
-    const pid_t ended = fork();
-    if (ended == 0)
-        std::_Exit(0);
-    ASSERT_GT(ended, 0);
-    waitpid(ended, nullptr, 0);
-    const std::string dead = std::to_string(ended);
+    // Two processes that have ended.
+    std::string deadPids[2];
+    for (std::string& dead : deadPids) {
+        const pid_t ended = fork();
+        if (ended == 0)
+            std::_Exit(0);
+        ASSERT_GT(ended, 0);
+        waitpid(ended, nullptr, 0);
+        dead = std::to_string(ended);
+    }
+    const std::string& dead = deadPids[0];
     const std::string alive = std::to_string(getppid());
     const struct {
         std::string leaf;
+        int ageSeconds;
         bool kept;
     } cases[] = {
-        {"f.bin.tmp" + dead, false},
-        {"f.bin.tmp" + alive, true},  // another process saving the same file now
-        {"f.bin.tmp" + dead + "x", true},
-        {"f.bin.tmp", true},
-        {"g.bin.tmp" + dead, true},  // another file's: its own next save removes it
+        {"f.bin.tmp" + dead, 61, false},
+        {"f.bin.tmp" + deadPids[1], 50, true},  // perhaps a save in progress in another PID namespace
+        {"f.bin.tmp" + alive, 3600, true},  // another process saving the same file now
+        {"f.bin.tmp" + dead + "x", 3600, true},
+        {"f.bin.tmp", 3600, true},
+        {"g.bin.tmp" + dead, 3600, true},  // another file's: its own next save removes it
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         scenetest::writeFile(c.leaf, "left");
+        ageFile(c.leaf, std::chrono::seconds(c.ageSeconds));
+    }
     ASSERT_TRUE(writeTextModeFile("f.bin", "saved"));
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(c.leaf), c.kept) << c.leaf;
     EXPECT_EQ(scenetest::readFile("f.bin"), "saved");
+}
+
+// A file whose mode allows no writing is left as it is, also when the saver is root (whom the
+// kernel lets write anything); a file that is replaced keeps its mode, whatever the umask.
+TEST_F(SceneTest, ASaveKeepsReadOnlyFilesAndTheModeOfTheFileItReplaces)
+{
+    const struct {
+        mode_t mode;
+        bool replaced;
+    } cases[] = {
+        {0444, false},
+        {0400, false},
+        {0600, true},
+        {0640, true},
+        {0666, true},
+    };
+    const mode_t mask = umask(022);
+    for (const auto& c : cases) {
+        const std::string name = "m" + std::to_string(c.mode) + ".material";
+        SCOPED_TRACE(name);
+        scenetest::writeFile(name, "tuned");
+        ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
+        EXPECT_EQ(writeTextModeFile(name, "saved"), c.replaced);
+        EXPECT_EQ(scenetest::readFile(name), c.replaced ? "saved" : "tuned");
+        EXPECT_EQ(modeOf(name), c.mode);
+    }
+    EXPECT_TRUE(writeTextModeFile("new.material", "saved"));
+    EXPECT_EQ(modeOf("new.material"), 0644u);
+    umask(mask);
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A FIFO in the file's place, or in its temporary's, is not a file to write: the save is skipped
+// at once and the FIFO left.
+TEST_F(SceneTest, ASaveSkipsAFifoWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo("f.material", 0644), 0);
+    ASSERT_EQ(mkfifo(("g.material.tmp" + std::to_string(getpid())).c_str(), 0644), 0);
+    EXPECT_FALSE(writeTextModeFile("f.material", "saved"));
+    EXPECT_FALSE(writeTextModeFile("g.material", "saved"));
+    EXPECT_EQ(fs::status("f.material").type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists("g.material"));
+    EXPECT_EQ(readTextModeFile("f.material", 100), std::nullopt);
 }
 
 TEST_F(SceneTest, ADirectoryInPlaceOfTheFileReadsAsNoFile)
