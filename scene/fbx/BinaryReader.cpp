@@ -3,6 +3,8 @@
 // from it), then its name; its values follow, then its children, closed by an all-zero header.
 #include "scene/fbx/FbxFile.h"
 
+#include "core/DataFile.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -21,6 +23,8 @@ public:
     std::string_view bytes;
     size_t pos = kHeaderSize;
     bool wide = false;
+    uint64_t maxDecoded = kFbxMaxDecodedBytes;
+    uint64_t decoded = 0;  // what the arrays read so far take in memory
     std::string error;
 
     bool fail(const std::string& what)
@@ -74,14 +78,22 @@ public:
             return fail("array data past the end of its record");
         size_t elem = (v.type == 'd' || v.type == 'l') ? 8 : (v.type == 'b' ? 1 : 4);
         uint64_t size = static_cast<uint64_t>(count) * elem;
+        if (encoding == 0 && size != stored)
+            return fail("array of " + std::to_string(count) + " entries stored in " + std::to_string(stored) + " bytes");
+        if (encoding == 1 && size > static_cast<uint64_t>(stored) * kMaxInflateRatio + 64)
+            return fail("compressed array claims " + std::to_string(count) + " entries from " + std::to_string(stored) + " bytes");
+        if (encoding > 1)
+            return fail("unknown array encoding " + std::to_string(encoding));
+        // Every entry is held as 8 bytes. The sum is checked before this array is inflated or
+        // allocated, so that nothing near the bound is ever asked for past it.
+        const uint64_t held = static_cast<uint64_t>(count) * 8;
+        if (held > maxDecoded - decoded)
+            return fail("arrays decode to more than the " + byteCountText(maxDecoded) +
+                        " one file may hold (at an array of " + std::to_string(count) + " entries)");
+        decoded += held;
         const char* data = bytes.data() + pos;
         std::string inflated;
-        if (encoding == 0) {
-            if (size != stored)
-                return fail("array of " + std::to_string(count) + " entries stored in " + std::to_string(stored) + " bytes");
-        } else if (encoding == 1) {
-            if (size > static_cast<uint64_t>(stored) * kMaxInflateRatio + 64)
-                return fail("compressed array claims " + std::to_string(count) + " entries from " + std::to_string(stored) + " bytes");
+        if (encoding == 1) {
             inflated.resize(static_cast<size_t>(size));
             uLongf length = static_cast<uLongf>(size);
             int status = uncompress(reinterpret_cast<Bytef*>(inflated.data()), &length,
@@ -89,8 +101,6 @@ public:
             if (status != Z_OK || length != size)
                 return fail("bad zlib data in array (" + std::string(status == Z_OK ? "short" : zError(status)) + ")");
             data = inflated.data();
-        } else {
-            return fail("unknown array encoding " + std::to_string(encoding));
         }
         pos += stored;
         switch (v.type) {
@@ -195,7 +205,7 @@ bool fbxIsBinary(std::string_view bytes)
     return bytes.size() >= kHeaderSize && std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) == 0;
 }
 
-bool fbxReadBinary(std::string_view bytes, FbxRecord& root, std::string& error)
+bool fbxReadBinary(std::string_view bytes, FbxRecord& root, std::string& error, uint64_t maxDecodedBytes)
 {
     root = FbxRecord();
     if (!fbxIsBinary(bytes)) {
@@ -211,6 +221,7 @@ bool fbxReadBinary(std::string_view bytes, FbxRecord& root, std::string& error)
     Parser p;
     p.bytes = bytes;
     p.wide = version >= 7500;
+    p.maxDecoded = maxDecodedBytes;
     // Top-level records run to an all-zero header, which every writer puts there: without it the
     // file was cut short. The footer after it is not needed.
     while (!p.atNullRecord(bytes.size())) {

@@ -8,6 +8,9 @@
 
 #include "MeshFixtures.h"
 #include "SceneTestSupport.h"
+#include "fbx/FbxTestFiles.h"
+
+#include <sys/resource.h>
 
 using scenetest::SceneTest;
 
@@ -31,6 +34,21 @@ void writeScene(const std::string& path, const std::string& comment)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::string error;
     ASSERT_TRUE(fbxSaveScene(scene, path, error)) << error;
+}
+
+// Imports the file with the address space limited to what the process uses now and 256 MB more,
+// so that a larger allocation fails (with std::bad_alloc) instead of being granted.
+void importWithLittleMemory(const std::string& path)
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    rlimit limit{};
+    limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+    limit.rlim_max = limit.rlim_cur;
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(9);
+    loadFbxScene(path, nullptr);
 }
 
 }  // namespace
@@ -94,4 +112,17 @@ TEST_F(SceneTest, ImportFailuresAreFatal)
         EXPECT_FATAL(loadFbxScene("scenes/broken.fbx", nullptr),
                      "Call to FbxImporter::Import() failed.\nError returned: " + broken.lastError);
     }
+}
+
+// Memory that runs out while a scene is read ends the start naming the file, not with a signal.
+TEST_F(SceneTest, RunningOutOfMemoryWhileReadingIsFatalNamingTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+    // 75 million entries in 73 kB: 600 MB once read, under the reader's bound but over the limit.
+    scenetest::writeFile("scenes/big.fbx", fbxBinaryWithRecord("A", fbxCompressedZeroArray(75000000), 1));
+    EXPECT_FATAL(importWithLittleMemory("scenes/big.fbx"),
+                 "Call to FbxImporter::Import() failed.\nError returned: fbx: not enough memory to read the file (scenes/big.fbx)");
+#endif
 }

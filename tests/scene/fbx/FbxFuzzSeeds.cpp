@@ -19,5 +19,9 @@ int main(int argc, char** argv)
     writeBytes(dir + "/scene-7400.fbx", fbxWriteBinary(records, 7400));
     writeBytes(dir + "/scene-7500.fbx", fbxWriteBinary(records, 7500));
     writeBytes(dir + "/scene-ascii.fbx", kAsciiScene);
+    // Compressed arrays that each read as far more than they take: mutations of their counts probe
+    // the bound on what one file may decode to.
+    writeBytes(dir + "/compressed-zeros.fbx",
+               fbxBinaryWithRecord("A", fbxCompressedZeroArray(200000) + fbxCompressedZeroArray(200000), 2));
     return 0;
 }

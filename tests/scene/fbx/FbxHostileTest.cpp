@@ -28,21 +28,6 @@ std::string testFile()
     return fbxWriteBinary(fbxSceneToRecords(makeTestScene()));
 }
 
-// A binary file with one top-level record whose value bytes are given.
-std::string binaryWithRecord(const std::string& name, const std::string& values, uint32_t valueCount)
-{
-    std::string out("Kaydara FBX Binary  \0\x1a\0", 23);
-    uint32_t version = 7400;
-    out.append(reinterpret_cast<const char*>(&version), 4);
-    uint32_t end = static_cast<uint32_t>(out.size() + 13 + name.size() + values.size());
-    uint32_t header[3] = {end, valueCount, static_cast<uint32_t>(values.size())};
-    out.append(reinterpret_cast<const char*>(header), sizeof(header));
-    out.push_back(static_cast<char>(name.size()));
-    out += name + values;
-    out.append(13, '\0');
-    return out;
-}
-
 template <typename T>
 std::string bytesOf(T v)
 {
@@ -106,19 +91,19 @@ TEST(FbxHostile, HostileBinaryRecords)
         const char* error;
     } cases[] = {
         {"huge compressed count",
-         binaryWithRecord("A", "i" + bytesOf<uint32_t>(0x7fffffff) + bytesOf<uint32_t>(1) + bytesOf<uint32_t>(4) + "abcd", 1),
+         fbxBinaryWithRecord("A", "i" + bytesOf<uint32_t>(0x7fffffff) + bytesOf<uint32_t>(1) + bytesOf<uint32_t>(4) + "abcd", 1),
          "claims 2147483647 entries"},
         {"bad zlib data",
-         binaryWithRecord("A", "i" + bytesOf<uint32_t>(4) + bytesOf<uint32_t>(1) + bytesOf<uint32_t>(8) + "xxxxxxxx", 1),
+         fbxBinaryWithRecord("A", "i" + bytesOf<uint32_t>(4) + bytesOf<uint32_t>(1) + bytesOf<uint32_t>(8) + "xxxxxxxx", 1),
          "bad zlib data"},
         {"raw array size mismatch",
-         binaryWithRecord("A", "d" + bytesOf<uint32_t>(100) + bytesOf<uint32_t>(0) + bytesOf<uint32_t>(8) + "12345678", 1),
+         fbxBinaryWithRecord("A", "d" + bytesOf<uint32_t>(100) + bytesOf<uint32_t>(0) + bytesOf<uint32_t>(8) + "12345678", 1),
          "stored in 8 bytes"},
-        {"string past the end", binaryWithRecord("A", "S" + bytesOf<uint32_t>(1000) + "ab", 1), "past the end"},
-        {"absurd value count", binaryWithRecord("A", "I" + bytesOf<int32_t>(1), 1000000), "claims 1000000 values"},
-        {"unknown type", binaryWithRecord("A", "Q", 1), "unknown value type"},
+        {"string past the end", fbxBinaryWithRecord("A", "S" + bytesOf<uint32_t>(1000) + "ab", 1), "past the end"},
+        {"absurd value count", fbxBinaryWithRecord("A", "I" + bytesOf<int32_t>(1), 1000000), "claims 1000000 values"},
+        {"unknown type", fbxBinaryWithRecord("A", "Q", 1), "unknown value type"},
         {"old version", [] {
-             std::string f = binaryWithRecord("A", "", 0);
+             std::string f = fbxBinaryWithRecord("A", "", 0);
              uint32_t v = 6100;
              std::memcpy(f.data() + 23, &v, 4);
              return f;
@@ -130,12 +115,12 @@ TEST(FbxHostile, HostileBinaryRecords)
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 
-    std::string pastEnd = binaryWithRecord("A", "", 0);
+    std::string pastEnd = fbxBinaryWithRecord("A", "", 0);
     uint32_t far = 0x7fffffff;
     std::memcpy(pastEnd.data() + 27, &far, 4);
     EXPECT_NE(parse(pastEnd).find("outside its parent"), std::string::npos);
     // An end inside the record's own header (found by the fuzzer).
-    std::string insideHeader = binaryWithRecord("Name", "", 0);
+    std::string insideHeader = fbxBinaryWithRecord("Name", "", 0);
     uint32_t near = 30;
     std::memcpy(insideHeader.data() + 27, &near, 4);
     EXPECT_NE(parse(insideHeader).find("outside its parent"), std::string::npos);
@@ -146,6 +131,40 @@ TEST(FbxHostile, HostileBinaryRecords)
     for (int i = 0; i < 100; ++i)
         r = &fbxAddChild(*r, "N", {fbxInt32(i)});
     EXPECT_NE(parse(fbxWriteBinary(root)).find("nested deeper"), std::string::npos);
+}
+
+// Arrays that pass the per-array ratio check can still decode to gigabytes together: what one file
+// may decode to is bounded, and the array that would pass the bound is refused before it is
+// inflated or allocated.
+TEST(FbxHostile, ArraysDecodingPastTheBoundAreRefused)
+{
+    // Two compressed arrays and a raw one of 1000 entries: 24000 bytes once read.
+    const std::string raw = "b" + bytesOf<uint32_t>(1000) + bytesOf<uint32_t>(0) + bytesOf<uint32_t>(1000) + std::string(1000, '\1');
+    const std::string three = fbxBinaryWithRecord("A", fbxCompressedZeroArray(1000) + fbxCompressedZeroArray(1000) + raw, 3);
+    const struct {
+        uint64_t bound;
+        bool read;
+    } cases[] = {{24000, true}, {23999, false}, {16000, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        FbxRecord root;
+        std::string error;
+        EXPECT_EQ(fbxReadBinary(three, root, error, c.bound), c.read) << error;
+        if (!c.read) {
+            EXPECT_NE(error.find("arrays decode to more than the " + std::to_string(c.bound) + " bytes one file may hold"),
+                      std::string::npos) << error;
+        }
+    }
+
+    // One array of 140 million entries in about 140 kB would take 1.1 GB: the file is refused,
+    // named, without the array being made.
+    const std::string bomb = fbxBinaryWithRecord("A", fbxCompressedZeroArray(140000000), 1);
+    ASSERT_LT(bomb.size(), 200000u);
+    FbxScene scene;
+    std::string error;
+    EXPECT_FALSE(importBytes(bomb, scene, error, "bomb.fbx"));
+    EXPECT_EQ(error, "fbx: binary at byte 54: arrays decode to more than the 1024 MiB one file may hold (at an array of "
+                     "140000000 entries) (" + fbxTempPath("bomb.fbx") + ")");
 }
 
 TEST(FbxHostile, HostileAsciiFiles)
