@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FolderTest.h"
 #include "TestFiles.h"
-#include "TestTag.h"
 
 #include <filesystem>
 #include <fcntl.h>
@@ -12,29 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Runs each test in a fresh directory.
-class DataFileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        dir = fs::temp_directory_path() / ("tarvex-datafile-" + testsupport::testTag());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-    fs::path previous;
-    fs::path dir;
-};
-
-}  // namespace
+using DataFileTest = testsupport::FolderTest;
 
 // Only a regular file, or none, is written; whatever else stands in the place is refused at once
 // and left as it was. None of these may block: a FIFO without a reader would hang a plain open.

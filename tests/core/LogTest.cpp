@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestTag.h"
+#include "FolderTest.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,26 +23,10 @@ std::string readFile(const fs::path& path)
     return text.str();
 }
 
-// Runs each test in a fresh directory, so a Log made there owns its own "log.txt".
-class LogTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        dir = fs::temp_directory_path() / ("tarvex-log-" + testsupport::testTag());
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-    fs::path previous;
-    fs::path dir;
-};
-
 }  // namespace
+
+// Each test in a fresh folder, so a Log made there owns its own "log.txt".
+using LogTest = testsupport::FolderTest;
 
 TEST_F(LogTest, LinesAndFragmentsReachFileAndStandardOutput)
 {

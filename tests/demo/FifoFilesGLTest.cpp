@@ -75,6 +75,13 @@ TEST_F(DemoGlTest, AFifoInPlaceOfAnyFileNeverHangs)
     EXPECT_FALSE(decodeMp3("snd.mp3", samples, channels, rate, problem));
     EXPECT_EQ(problem, "is not a regular file");
 
+    // A track that cannot be opened reads as empty, as a missing one.
+    makeFifo("sync/sync_pipe.track");
+    {
+        SyncDevice device("sync/sync");
+        EXPECT_TRUE(device.getTrack("pipe")->keys.empty());
+    }
+
     // A material file is optional on reading and skipped on writing; so are the kernel side files.
     makeFifo("materials/pipe.material");
     {
@@ -102,6 +109,6 @@ TEST_F(DemoGlTest, AFifoInPlaceOfAnyFileNeverHangs)
     }
     fs::current_path("..");
 
-    for (const char* fifo : {"materials/pipe.material", "kernels/seedStreams.clh", "kernels/seedStreams.clb", "log/log.txt"})
+    for (const char* fifo : {"sync/sync_pipe.track", "materials/pipe.material", "kernels/seedStreams.clh", "kernels/seedStreams.clb", "log/log.txt"})
         EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << fifo;
 }
