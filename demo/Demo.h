@@ -11,6 +11,7 @@
 // of the one declared first is written last and wins).
 
 #include "core/EngineState.h"
+#include "core/MusicClock.h"
 #include "demo/Overlay.h"
 #include "demo/Strand.h"
 #include "particles/ClRef.h"
@@ -199,6 +200,10 @@ public:
     void renderPartFive();  // the picture, tone-mapped, under the mask
     void renderPartSix();
     void run();  // plays the show; returns on Escape or a closed window, exits at the timeline's end
+    // One frame of the main loop up to the swap, from two readings of the music position in seconds
+    // (the row's taken a little after the time's): the clock, the "Exposure" upload and the renderer
+    // the "Part" track picks. Returns that pick; the caller swaps, or ends the show when it says so.
+    PartChoice drawFrame(double timeReading, double rowReading);
 };
 
 extern Demo demo;

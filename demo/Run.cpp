@@ -19,25 +19,10 @@ void Demo::run()
     engine.previousTime = 0.0f;
 
     do {
-        advanceClock(engine, musicPosition(engine.music));
+        const double timeReading = musicPosition(engine.music);
         // A second reading, a little later than the time's.
-        engine.row = rowAt(musicPosition(engine.music));
-
-        // Every frame, whichever part runs: the exposure reaches the tone mapping in the frame
-        // it is read.
-        toneMappingParams.members[4].value[0] = exposureTrack->valueAt(engine.row);
-        toneMappingParams.upload();
-
-        PartChoice choice = choosePart(partTrack->valueAt(engine.row));
-        switch (choice.renderer) {
-        case 1: renderPartOne(); break;
-        case 2: renderPartTwo(); break;
-        case 3: renderPartThree(); break;
-        case 4: renderPartFour(); break;
-        case 5: renderPartFive(); break;
-        case 6: renderPartSix(); break;
-        default: break;
-        }
+        const double rowReading = musicPosition(engine.music);
+        const PartChoice choice = drawFrame(timeReading, rowReading);
         // The last frame of the timeline is drawn but never shown.
         if (choice.endShow)
             std::exit(0);
@@ -47,4 +32,26 @@ void Demo::run()
     } while (!keyDown(GLFW_KEY_ESCAPE) && windowOpen());
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+PartChoice Demo::drawFrame(double timeReading, double rowReading)
+{
+    advanceClock(engine, timeReading);
+    engine.row = rowAt(rowReading);
+
+    // Every frame, whichever part runs: the exposure reaches the tone mapping in the frame it is read.
+    toneMappingParams.members[4].value[0] = exposureTrack->valueAt(engine.row);
+    toneMappingParams.upload();
+
+    const PartChoice choice = choosePart(partTrack->valueAt(engine.row));
+    switch (choice.renderer) {
+    case 1: renderPartOne(); break;
+    case 2: renderPartTwo(); break;
+    case 3: renderPartThree(); break;
+    case 4: renderPartFour(); break;
+    case 5: renderPartFive(); break;
+    case 6: renderPartSix(); break;
+    default: break;
+    }
+    return choice;
 }

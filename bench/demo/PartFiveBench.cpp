@@ -1,18 +1,19 @@
 // Part five benchmark: the show's real start-up (window, GL, OpenCL, timeline, audio) and shared
-// set-up in the generated run folder, then part five's frame (picture into the HDR target, tone
-// map, mask, swap) for a fixed number of frames at 1280 x 720, beside a floor frame (clear, tone
-// map, swap) measured in the same run and in alternating rounds, so both see the same machine load.
-// Every frame ends with glFinish so the time is the frame's own. Prints frames per second and
-// milliseconds per frame of both, the median of the rounds. Run under X (xvfb-run) from anywhere:
+// set-up in the generated run folder, then the main loop's own frame in part five (the clock, the
+// exposure upload, the picture into the HDR target, tone map, mask; then the swap) for a fixed
+// number of frames at 1280 x 720, beside a floor frame (clear, tone map, swap) measured in the same
+// run and in alternating rounds, so both see the same machine load. Every frame ends with glFinish
+// so the time is the frame's own. Prints frames per second and milliseconds per frame of both, the
+// median of the rounds. Run under X (xvfb-run) from anywhere:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/demo/part_five_bench [frames per round]
 
 #include "BenchShow.h"
-#include "core/timeline/SyncDevice.h"
 
 namespace {
 
-// A row in the middle of part five of the generated timeline, where the picture is fully shown.
-constexpr double kPartFiveRow = 2880.0;
+// A moment in the middle of part five of the generated timeline (row 2880), where the picture is
+// fully shown.
+constexpr double kPartFiveSeconds = 135.0;
 constexpr int kRounds = 5;
 
 }  // namespace
@@ -24,13 +25,13 @@ int main(int argc, char** argv)
         return 1;
     demo.initPartFive();
 
-    demo.engine.row = kPartFiveRow;
-    auto partFive = [] {
-        // What the main loop does before the part's renderer.
-        demo.toneMappingParams.members[4].value[0] = demo.exposureTrack->valueAt(demo.engine.row);
-        demo.toneMappingParams.upload();
-        demo.renderPartFive();
-    };
+    // The main loop's own frame at that moment; the "Part" track must pick part five there.
+    auto partFive = [] { demo.drawFrame(kPartFiveSeconds, kPartFiveSeconds); };
+    if (demo.drawFrame(kPartFiveSeconds, kPartFiveSeconds).renderer != 5) {
+        std::fprintf(stderr, "part_five_bench: the \"Part\" track does not pick part five at %.1f s\n",
+                     kPartFiveSeconds);
+        return 1;
+    }
     auto floor = bench::drawFloorFrame;
 
     // Warm-up: first-use compilation in the driver.

@@ -1,8 +1,8 @@
 // Show benchmark: the show's real start-up and every part's set-up in the generated run folder at
 // 1280 x 720, then each part played over its busiest span of the show's timeline with real frames:
-// each frame does what the main loop does (time, delta and accumulated time from the clock, the row,
-// the "Exposure" upload, the renderer the "Part" track names, the swap), then glFinish so the time
-// is the frame's own. The clock is the bench's own, no audio and no waiting: the position is the
+// each frame is the main loop's own (Demo::drawFrame: time, delta and accumulated time from the
+// clock, the row, the "Exposure" upload, the renderer the "Part" track names), then the swap and
+// glFinish so the time is the frame's own. The clock is the bench's own, no audio and no waiting: the position is the
 // span's start plus the wall time since the span began, so every frame advances the show by the
 // time the previous one took and a slow frame leaves the next one its backlog of steps, as in the
 // show. Where a part's state builds up over time (trails, words, strands) a pre-roll plays the
@@ -89,23 +89,11 @@ StepCounter stepCounter(int part)
     return {0.0f, nullptr, 0};
 }
 
-// One frame of the main loop at music position `position`; returns the renderer that drew it.
+// One frame of the main loop at music position `position` (both readings), then the swap and a
+// finish; returns the renderer that drew it.
 int showFrame(double position)
 {
-    advanceClock(demo.engine, position);
-    demo.engine.row = rowAt(position);
-    demo.toneMappingParams.members[4].value[0] = demo.exposureTrack->valueAt(demo.engine.row);
-    demo.toneMappingParams.upload();
-    const PartChoice choice = choosePart(demo.partTrack->valueAt(demo.engine.row));
-    switch (choice.renderer) {
-    case 1: demo.renderPartOne(); break;
-    case 2: demo.renderPartTwo(); break;
-    case 3: demo.renderPartThree(); break;
-    case 4: demo.renderPartFour(); break;
-    case 5: demo.renderPartFive(); break;
-    case 6: demo.renderPartSix(); break;
-    default: break;
-    }
+    const PartChoice choice = demo.drawFrame(position, position);
     probe::phase("swap");
     swapBuffers();
     updateAudio();
