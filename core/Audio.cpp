@@ -1,6 +1,9 @@
 #include "core/Audio.h"
 
 #include "core/DataFile.h"
+#include "core/Log.h"
+#include "core/MusicClock.h"
+#include "core/StaticOrder.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -20,6 +23,46 @@ constexpr size_t kMaxMp3Bytes = 1024u * 1024u * 1024u;
 
 LPALGETSOURCEI64VSOFT getSourcei64 = nullptr;  // where the source-latency extension is offered
 
+// The output device and its context, closed when the process ends: OpenAL Soft reports a device
+// still open at its own exit as an error.
+struct AudioOutput {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    std::vector<ALuint> sources;  // of the streams opened; those still there are deleted at the end
+    std::vector<ALuint> buffers;
+
+    AudioOutput() = default;
+    ~AudioOutput()
+    {
+        if (!device)
+            return;
+        // Deleted here rather than with the context and device, which would warn of them.
+        for (ALuint source : sources)
+            if (alIsSource(source))
+                alDeleteSources(1, &source);
+        for (ALuint buffer : buffers)
+            if (alIsBuffer(buffer))
+                alDeleteBuffers(1, &buffer);
+        alcMakeContextCurrent(nullptr);
+        if (context)
+            alcDestroyContext(context);
+        alcCloseDevice(device);
+    }
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+};
+
+AudioOutput audioOutput STATIC_ORDER(kStaticAudioOutput);
+
+// Whether the output device is still there; a device that cannot tell is taken as there.
+bool outputConnected()
+{
+    ALCint connected = ALC_TRUE;
+    if (audioOutput.device && alcIsExtensionPresent(audioOutput.device, "ALC_EXT_disconnect"))
+        alcGetIntegerv(audioOutput.device, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
+}
+
 struct Mpg123Handle {
     mpg123_handle* handle = nullptr;
     ~Mpg123Handle()
@@ -38,9 +81,11 @@ bool initAudio()
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
         return false;
+    audioOutput.device = device;
     // The output mixes at the tune's own rate.
     const ALCint attributes[] = {ALC_FREQUENCY, 44100, 0};
     ALCcontext* context = alcCreateContext(device, attributes);
+    audioOutput.context = context;
     if (!context || !alcMakeContextCurrent(context))
         return false;
     if (alIsExtensionPresent("AL_SOFT_source_latency"))
@@ -134,11 +179,14 @@ MusicStream* openMusic(const char* path, std::string& problem)
         delete music;
         return nullptr;
     }
+    audioOutput.sources.push_back(music->source);
+    audioOutput.buffers.push_back(music->buffer);
     return music;
 }
 
 void playMusic(MusicStream* music)
 {
+    music->lastRead = std::chrono::steady_clock::now();
     ALint state = AL_INITIAL;
     alGetSourcei(music->source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING)
@@ -162,21 +210,38 @@ double musicPosition(MusicStream* music)
         alGetSourcei(music->source, AL_SAMPLE_OFFSET, &offset);
         frames = offset;
     }
-    // A source that has played to its end reads offset 0 again; the tune is then at its end. The
-    // state is asked after the offset, so an end reached between the two calls cannot show as 0.
+    // A source that has played to its end reads offset 0 again, and so does one whose output went
+    // away. The state is asked after the offset, so an end reached between the two calls cannot
+    // show as 0.
     ALint state = AL_INITIAL;
     alGetSourcei(music->source, AL_SOURCE_STATE, &state);
-    if (state == AL_STOPPED) {
-        // The tune is over but the timeline may not be: the clock goes on with the wall clock
-        // from here, so the show still reaches its end row. Noticing the end a frame late only
-        // holds the clock still for that frame.
-        const auto now = std::chrono::steady_clock::now();
-        if (!music->endSeen)
-            music->endSeen = now;
-        return static_cast<double>(music->frameCount) / static_cast<double>(music->sampleRate) +
-               std::chrono::duration<double>(now - *music->endSeen).count();
+    const auto now = std::chrono::steady_clock::now();
+    if (!music->stoppedSince && state == AL_STOPPED) {
+        const double length = static_cast<double>(music->frameCount) / static_cast<double>(music->sampleRate);
+        const double reached = music->lastPosition + std::chrono::duration<double>(now - music->lastRead).count();
+        if (judgeMusicSource(true, outputConnected(), reached, length) == MusicSourceState::OutputLost) {
+            // The show plays on silently from where the music was, rather than skipping to the
+            // tune's end; the clock carries on from the last reading without a pause.
+            infoLog << "Sound output lost at " << music->lastPosition << " s of the music; the show goes on without sound"
+                    << std::endl;
+            music->stoppedSince = music->lastRead;
+            music->stoppedAt = music->lastPosition;
+        } else {
+            // The tune is over but the timeline may not be: the clock goes on with the wall clock
+            // from here, so the show still reaches its end row. Noticing the end a frame late only
+            // holds the clock still for that frame.
+            music->stoppedSince = now;
+            music->stoppedAt = length;
+        }
     }
-    return frames / static_cast<double>(music->sampleRate);
+    if (music->stoppedSince)
+        return music->stoppedAt + std::chrono::duration<double>(now - *music->stoppedSince).count();
+    const double position = frames / static_cast<double>(music->sampleRate);
+    if (state == AL_PLAYING) {
+        music->lastPosition = position;
+        music->lastRead = now;
+    }
+    return position;
 }
 
 void updateAudio() {}

@@ -13,6 +13,18 @@ double rowAt(double positionSeconds)
     return positionSeconds * kRowsPerSecond;
 }
 
+MusicSourceState judgeMusicSource(bool stopped, bool deviceConnected, double lastPosition, double tuneLength)
+{
+    // Positions are read as the mixer last left them, up to a mixing period behind the output:
+    // a stop within this much of the end is the end.
+    constexpr double kEndSlackSeconds = 0.25;
+    if (!stopped)
+        return MusicSourceState::Playing;
+    if (!deviceConnected || lastPosition < tuneLength - kEndSlackSeconds)
+        return MusicSourceState::OutputLost;
+    return MusicSourceState::Ended;
+}
+
 PartChoice choosePart(float part)
 {
     PartChoice choice{0, false};

@@ -22,6 +22,15 @@ struct PartChoice {
     bool endShow;
 };
 
+// What a reading of the music source says: the tune still plays, has played to its end, or
+// stopped because the sound output went away (a headset unplugged, the sound server restarted).
+enum class MusicSourceState { Playing, Ended, OutputLost };
+
+// Judges a reading. lastPosition is the last position read while the tune played, moved on by the
+// wall-clock time since that reading: a source stopped well short of the tune's length lost its
+// output even where the device does not tell (without ALC_EXT_disconnect).
+MusicSourceState judgeMusicSource(bool stopped, bool deviceConnected, double lastPosition, double tuneLength);
+
 // Exact matches 1 to 5 pick their part; 6 and above part six; 7 and above also end the show.
 // Anything else (0, negative, between two parts, not a number) draws nothing.
 PartChoice choosePart(float part);

@@ -6,6 +6,7 @@
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,7 @@ TEST_F(AudioTest, AfterTheEndThePositionGoesOnWithTheWallClock)
     double position = 0.0;
     // Through the end and on: the clock never goes back or stops, so a timeline longer than the
     // tune still reaches its end.
+    testing::internal::CaptureStdout();
     for (int i = 0; i < 45; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         position = musicPosition(music);
@@ -128,10 +130,44 @@ TEST_F(AudioTest, AfterTheEndThePositionGoesOnWithTheWallClock)
         previous = position;
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the end is not taken for a lost output";
     EXPECT_GT(position, length + 0.2);
     EXPECT_NEAR(position, elapsed, 0.25);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_GE(musicPosition(music), position + 0.09) << "and keeps going";
+    release(music);
+}
+
+// OpenAL Soft stops every source when its output goes away. A source stopped long before its end
+// is taken for that: the clock goes on from where the music was, with the wall clock, instead of
+// jumping to the tune's end, and one line says so.
+TEST_F(AudioTest, AStopShortOfTheEndIsALostOutputAndTheClockGoesOn)
+{
+    std::string problem;
+    MusicStream* music = openMusic((dir / "long.mp3").c_str(), problem);
+    ASSERT_NE(music, nullptr);
+    playMusic(music);
+    double before = 0.0;
+    for (int i = 0; i < 25; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        before = musicPosition(music);
+    }
+    ASSERT_GT(before, 0.2);
+    alSourceStop(music->source);
+    testing::internal::CaptureStdout();
+    const auto stopped = std::chrono::steady_clock::now();
+    double position = before;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double next = musicPosition(music);
+        EXPECT_GE(next, position) << "the position never goes back";
+        position = next;
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    EXPECT_NEAR(position, before + elapsed, 0.1) << "on from the last position, not from the tune's end";
+    EXPECT_EQ(log.rfind("Sound output lost at ", 0), 0u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     release(music);
 }
 

@@ -37,6 +37,33 @@ TEST(MusicClock, RowsAreSixtyFourThirdsPerSecondInDoublePrecision)
     EXPECT_NE(rowAt(position), static_cast<double>(static_cast<float>(position)) * 21.333333333333332);
 }
 
+TEST(MusicClock, AStoppedSourceIsTheTunesEndOrALostOutput)
+{
+    using S = MusicSourceState;
+    struct Case {
+        bool stopped;
+        bool connected;
+        double lastPosition;  // moved on to now
+        S expected;
+    };
+    // A tune of 180 s.
+    const Case cases[] = {
+        {false, true, 60.0, S::Playing},
+        {false, false, 60.0, S::Playing},      // stops at the next reading
+        {true, true, 180.0, S::Ended},
+        {true, true, 179.9, S::Ended},         // the last reading lags the output a little
+        {true, true, 183.0, S::Ended},         // a long frame since the last reading
+        {true, false, 60.0, S::OutputLost},    // the device says it is gone
+        {true, false, 180.0, S::OutputLost},
+        {true, true, 60.0, S::OutputLost},     // a device that cannot tell: stopped long before the end
+        {true, true, 179.5, S::OutputLost},
+        {true, true, 0.0, S::OutputLost},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(judgeMusicSource(c.stopped, c.connected, c.lastPosition, 180.0), c.expected)
+            << c.stopped << " " << c.connected << " " << c.lastPosition;
+}
+
 TEST(MusicClock, PartValueChoosesTheRendererInTheTestedOrder)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

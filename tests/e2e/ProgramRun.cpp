@@ -8,11 +8,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+// Last: its macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -63,6 +66,8 @@ ProgramRun::~ProgramRun()
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    if (const std::string errors = standardError(); !errors.empty())
+        std::cerr << "The program's standard error (" << dir.filename().string() << "):\n" << errors;
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }
@@ -82,6 +87,7 @@ void ProgramRun::start(const std::vector<std::pair<std::string, std::string>>& e
 {
     const std::string program = (runDir() / "tarvex").string();
     const std::string out = (dir / "stdout.txt").string();
+    const std::string err = (dir / "stderr.txt").string();
     pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -95,6 +101,11 @@ void ProgramRun::start(const std::vector<std::pair<std::string, std::string>>& e
         int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, STDOUT_FILENO);
+            close(fd);
+        }
+        fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, STDERR_FILENO);
             close(fd);
         }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -169,6 +180,31 @@ std::string ProgramRun::standardOutput() const
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string ProgramRun::standardError() const
+{
+    std::ifstream in(dir / "stderr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool askWindowToClose(const std::string& window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return true;
 }
 
 int xdotool(const std::string& args)

@@ -21,8 +21,9 @@ struct ProgramRun {
     // its own, so that a test can change files in it; returns its path.
     std::filesystem::path ownCopy(const std::string& leaf);
 
-    // Starts build/run/tarvex in dir, standard output into dir/stdout.txt, with the test's
-    // environment changed by name=value entries (an empty value removes the variable).
+    // Starts build/run/tarvex in dir, standard output into dir/stdout.txt and standard error into
+    // dir/stderr.txt (shown on the test's own standard error when the run is destroyed), with the
+    // test's environment changed by name=value entries (an empty value removes the variable).
     void start(const std::vector<std::pair<std::string, std::string>>& environment = {});
     bool wait(std::chrono::milliseconds timeout);  // true once it has ended within the timeout
     bool running();
@@ -35,6 +36,7 @@ struct ProgramRun {
 
     std::vector<std::string> logLines() const;
     std::string standardOutput() const;
+    std::string standardError() const;
 };
 
 // What a shell command printed on standard output.
@@ -42,6 +44,10 @@ std::string commandOutput(const std::string& command);
 
 // Runs xdotool with the arguments; its exit status.
 int xdotool(const std::string& args);
+
+// Asks the window (an X window id in decimal) to close, as a window manager does for its close
+// button (WM_DELETE_WINDOW); false when the display cannot be opened.
+bool askWindowToClose(const std::string& window);
 
 // Writes a track file: keys of (row, value, type).
 struct TrackKey {

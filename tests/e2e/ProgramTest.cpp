@@ -118,6 +118,8 @@ TEST_F(ProgramTest, EnterStartsTheEngineAndPartSevenEndsTheShowAtItsRow)
     EXPECT_TRUE(lines[static_cast<size_t>(version)] != "OpenGL setup complete, using OpenGL version: ");
     // What the log holds, standard output shows too.
     EXPECT_EQ(run->standardOutput().rfind("Initializing Tarvex Engine v.0.1\n", 0), 0u);
+    // The sound output is closed at the end: OpenAL Soft has no device left to complain of.
+    EXPECT_EQ(run->standardError().find("(EE)"), std::string::npos) << run->standardError();
 }
 
 TEST_F(ProgramTest, MissingMusicEndsWithOneAfterInitializingBass)
@@ -130,31 +132,44 @@ TEST_F(ProgramTest, MissingMusicEndsWithOneAfterInitializingBass)
     EXPECT_EQ(lines.back(), "Initializing BASS");
     EXPECT_NE(run->standardOutput().find("Initializing BASS\nCritical Error\nFailed to open tune: snd.mp3 (No such file or directory)\n"), std::string::npos)
         << run->standardOutput();
+    // The output device was open when the error came: it is closed on this way out too.
+    EXPECT_EQ(run->standardError().find("(EE)"), std::string::npos) << run->standardError();
 }
 
-TEST_F(ProgramTest, EscapeInTheRunningShowEndsWithZero)
+TEST_F(ProgramTest, EscapeOrClosingTheWindowEndsTheRunningShowWithZero)
 {
-    addMusic(20.0);
-    // No timeline at all: "Part" reads 0, nothing is drawn and only Escape or closing ends the show.
-    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
-    std::string window = run->findWindow(kShowWindow, 30s);
-    ASSERT_FALSE(window.empty()) << run->standardOutput();
-    ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s));
-    // Both boxes were left checked: the full screen of the primary monitor, which no window manager
-    // may move (without one, as here, the window library places it over everything itself).
-    const std::string info = commandOutput("xwininfo -id " + window);
-    EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
-    EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(run->running()) << "the show runs on without a timeline";
-    ASSERT_EQ(xdotool("windowfocus --sync " + window + " keydown Escape"), 0);
-    bool ended = run->wait(60s);  // the part set-ups run before the first frame polls the key
-    xdotool("keyup Escape");
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
-    // The loop itself writes nothing: the log ends with the set-ups' lines.
-    const std::vector<std::string> lines = run->logLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Engine initialization complete"), lines.end());
+    for (const std::string end : {"Escape", "close"}) {
+        SCOPED_TRACE(end);
+        run = std::make_unique<ProgramRun>("end-" + end);
+        addMusic(20.0);
+        // No timeline at all: "Part" reads 0, nothing is drawn and only Escape or closing ends the show.
+        ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
+        std::string window = run->findWindow(kShowWindow, 30s);
+        ASSERT_FALSE(window.empty()) << run->standardOutput();
+        ASSERT_TRUE(run->waitForLogLine("Engine initialization complete", 30s));
+        // Both boxes were left checked: the full screen of the primary monitor, which no window manager
+        // may move (without one, as here, the window library places it over everything itself).
+        const std::string info = commandOutput("xwininfo -id " + window);
+        EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
+        EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(run->running()) << "the show runs on without a timeline";
+        bool ended = false;
+        if (end == "Escape") {
+            ASSERT_EQ(xdotool("windowfocus --sync " + window + " keydown Escape"), 0);
+            ended = run->wait(60s);  // the part set-ups run before the first frame polls the key
+            xdotool("keyup Escape");
+        } else {
+            ASSERT_TRUE(askWindowToClose(window));
+            ended = run->wait(60s);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
+        EXPECT_EQ(run->standardError().find("(EE)"), std::string::npos) << run->standardError();
+        // The loop itself writes nothing: the log ends with the set-ups' lines.
+        const std::vector<std::string> lines = run->logLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Engine initialization complete"), lines.end());
+    }
 }
 
 TEST_F(ProgramTest, WithoutAnAudioOutputTheStartEndsWithOne)
