@@ -17,9 +17,15 @@ void consoleToFront()
         glfwIconifyWindow(window);
 }
 
+bool mayWaitForKey(bool inputIsTerminal, int foregroundGroup, int ownGroup)
+{
+    return inputIsTerminal && foregroundGroup == ownGroup;
+}
+
 void waitForKey()
 {
-    if (!isatty(STDIN_FILENO))
+    const bool terminal = isatty(STDIN_FILENO) != 0;
+    if (!mayWaitForKey(terminal, terminal ? tcgetpgrp(STDIN_FILENO) : -1, getpgrp()))
         return;
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0)

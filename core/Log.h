@@ -5,8 +5,8 @@
 // "log.txt" and to standard output; `std::ends` writes the buffered text without a line break.
 // errorLog: the fatal convention. Text inserted without an end waits in the buffer; ending a
 // message with `std::endl` prints "Critical Error" and the whole buffer, waits for one key when
-// standard input is a terminal, and exits with code 1 through the ordinary exit path. It never
-// returns, so callers write no error path after it.
+// the process is in the foreground of the terminal on standard input, and exits with code 1
+// through the ordinary exit path. It never returns, so callers write no error path after it.
 // Both are static objects (see StaticOrder.h); "log.txt" is created or emptied before main runs.
 // Each log is an output stream on a string buffer of its own (formatting as std::ostringstream).
 
