@@ -135,6 +135,14 @@ void applyAlphaMask(std::vector<unsigned char>& rgba, int width, int height, con
     stbi_image_free(mask);
 }
 
+// Whether a libjpeg warning says the image data ended before the picture did: "Premature end of
+// JPEG file" (the file ends) or "Corrupt JPEG data: premature end of data segment" (a scan ends).
+bool jpegDataMissing(const std::string& warning)
+{
+    return warning.find("Premature end of JPEG file") != std::string::npos ||
+           warning.find("premature end of data segment") != std::string::npos;
+}
+
 // 8-bit RGBA colour texture from "textures/<name>.jpg" with its optional mask.
 void loadJpeg(const std::string& textureName)
 {
@@ -151,17 +159,25 @@ void loadJpeg(const std::string& textureName)
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     const auto size = static_cast<unsigned long>(file.bytes.size());
     const unsigned char* jpeg = bytesOf(file.bytes);
-    if (tjDecompressHeader3(decompressor, jpeg, size, &width, &height, &subsampling, &colourspace) != 0)
+    // A warning here (stray bytes between markers) still gives the size; the decoding below meets
+    // it again and says it once.
+    if (tjDecompressHeader3(decompressor, jpeg, size, &width, &height, &subsampling, &colourspace) != 0 &&
+        (tjGetErrorCode(decompressor) != TJERR_WARNING || width <= 0 || height <= 0))
         errorLog << "Can't decode texture image: " << path << " (" << tjGetErrorStr2(decompressor) << ")" << std::endl;
     // A few hundred bytes may declare gigapixels: the size is checked before the buffer is made.
     if (const std::string problem = imageSizeProblem(width, height); !problem.empty())
         errorLog << "Can't use texture image: " << path << " (" << problem << ")" << std::endl;
     std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    // A warning (stray bytes, a file cut short) still delivers the whole image; only a fatal
-    // decoder error means there is no picture to use.
-    if (tjDecompress2(decompressor, jpeg, size, rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0 &&
-        tjGetErrorCode(decompressor) != TJERR_WARNING)
-        errorLog << "Can't decode texture image: " << path << " (" << tjGetErrorStr2(decompressor) << ")" << std::endl;
+    if (tjDecompress2(decompressor, jpeg, size, rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0) {
+        const std::string message = tjGetErrorStr2(decompressor);
+        // libjpeg carries on past damage with a warning and fills what it could not decode with
+        // grey. Data that ends early - the file cut short, or a scan broken off by a marker - leaves
+        // part of the picture missing: that, like any error, is fatal. Other warnings (stray bytes
+        // between segments) leave the picture whole.
+        if (tjGetErrorCode(decompressor) != TJERR_WARNING || jpegDataMissing(message))
+            errorLog << "Can't decode texture image: " << path << " (" << message << ")" << std::endl;
+        infoLog << "Texture: " << path << " decoded with a warning: " << message << std::endl;
+    }
     tjDestroy(decompressor);
 
     applyAlphaMask(rgba, width, height, "textures/" + textureName + "_alpha.png");

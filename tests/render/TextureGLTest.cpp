@@ -86,26 +86,44 @@ TEST_F(TextureTest, JpegWithoutMaskIsOpaque)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(TextureTest, JpegWithDecoderWarningsStillLoads)
+// A decoder warning that leaves the picture whole loads it, with a line naming the file and the
+// warning; one that means image data is missing (libjpeg fills it with grey) ends the start.
+TEST_F(TextureTest, JpegWarningsLoadUnlessImageDataIsMissing)
 {
-    // Stray bytes before the end marker and a file cut short are warnings to the decoder, which
-    // still delivers the image (the missing rows of the cut file come out grey).
-    writeJpeg("textures/clean.jpg");
+    // 64x64: half the file lies well inside its one scan.
+    writeJpeg("textures/clean.jpg", 64, 64);
     const std::string clean = rendertest::readFile("textures/clean.jpg");
     ASSERT_EQ(clean.substr(clean.size() - 2), "\xff\xd9");
-    writeFile("textures/stray.jpg", clean.substr(0, clean.size() - 2) + std::string(3, '\0') + "\xff\xd9");
-    writeFile("textures/cut.jpg", clean.substr(0, clean.size() - 40));
+    const size_t tables = clean.find("\xff\xdb");  // the first quantisation table
+    ASSERT_NE(tables, std::string::npos);
+    std::string brokenScan = clean;
+    brokenScan.replace(clean.size() / 2, 2, "\xff\xd3");  // a restart marker inside the scan
+    writeFile("textures/stray.jpg", clean.substr(0, tables) + std::string(5, '\x11') + clean.substr(tables));
+    writeFile("textures/half.jpg", clean.substr(0, clean.size() / 2));
+    writeFile("textures/noend.jpg", clean.substr(0, clean.size() - 2));
+    writeFile("textures/scan.jpg", brokenScan);
+
     Texture reference;
     reference.load("clean", 0, true, false);
-    const std::vector<unsigned char> wanted = readTexture2D(reference.id, 16, 16);
-    for (const char* name : {"stray", "cut"}) {
-        SCOPED_TRACE(name);
-        Texture texture;
-        texture.load(name, 0, true, false);
-        EXPECT_EQ(textureLevelParameter(texture.id, GL_TEXTURE_WIDTH), 16);
-        const std::vector<unsigned char> got = readTexture2D(texture.id, 16, 16);
-        EXPECT_EQ(std::vector<unsigned char>(got.begin(), got.begin() + 64),
-                  std::vector<unsigned char>(wanted.begin(), wanted.begin() + 64));
+    Texture stray;
+    restartLog();
+    stray.load("stray", 0, true, false);
+    EXPECT_EQ(logText(), "Texture: textures/stray.jpg decoded with a warning: Corrupt JPEG data: 5 extraneous bytes "
+                         "before marker 0xdb\nTexture: stray loaded successfully\n");
+    EXPECT_EQ(readTexture2D(stray.id, 64, 64), readTexture2D(reference.id, 64, 64));
+
+    const struct {
+        const char* name;
+        const char* warning;
+    } missing[] = {
+        {"half", "Premature end of JPEG file"},
+        {"noend", "Premature end of JPEG file"},
+        {"scan", "Corrupt JPEG data: premature end of data segment"},
+    };
+    for (const auto& c : missing) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FATAL(Texture().load(c.name, 0, false, false),
+                     std::string("Can't decode texture image: textures/") + c.name + ".jpg (" + c.warning + ")");
     }
 }
 
