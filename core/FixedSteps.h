@@ -1,17 +1,20 @@
 #pragma once
-// Fixed simulation steps taken from the accumulated frame time under a wall-clock budget. A frame
-// takes the steps that are due while its steps have used less than the budget, and always at least
-// one when one is due. When the budget runs out with whole steps still due, those are dropped and
-// the fraction of a step is kept: a machine that cannot keep up slows the simulation down instead
-// of making each frame longer than the last, and the simulation never falls behind the picture.
-// A machine whose steps fit in the budget takes every step, exactly as an unbudgeted loop would.
+// Fixed simulation steps taken from the accumulated frame time, with a guard against a runaway.
+// A frame takes the steps that are due while the wall time its steps have used is below the
+// larger of a floor budget and half of the show time those steps simulated, and always at least
+// one when one is due. A machine whose steps run at under half of real time therefore takes every
+// step, however long the backlog (a stall of a second is caught up in the next frame). Where steps
+// cost more, the cut comes at the floor budget: the whole steps still due are dropped and the
+// fraction of a step is kept, so each frame stays bounded instead of being longer than the last,
+// and the simulation runs slower than the show rather than falling ever further behind it.
 
+#include <algorithm>
 #include <cmath>
 
-// Show time per step, the budget and the clock the budget is measured with.
+// Show time per step, the floor budget and the clock the budget is measured with.
 struct StepBudget {
     float step;             // seconds of show time one step simulates
-    double budgetSeconds;   // wall time the steps of one frame may use
+    double budgetSeconds;   // wall time the steps of one frame may always use
     double (*now)();        // wall clock in seconds; steadySeconds in the program, a fake in tests
 };
 
@@ -21,16 +24,20 @@ struct StepsTaken {
     float dropped;  // show time dropped after the budget ran out, seconds (whole steps)
 };
 
-// The steps of the show's fixed-step parts may use half of a 30 fps frame.
+// The floor budget of the show's fixed-step parts: half of a 30 fps frame.
 constexpr double kStepBudgetSeconds = 1.0 / 60.0;
+
+// Above the floor, the steps of a frame may use this share of the show time they simulate.
+constexpr double kStepShareOfShowTime = 0.5;
 
 // The monotonic clock, seconds.
 double steadySeconds();
 
 // While `accumulated` holds a whole step: runs step() (which may read `accumulated`, the moment of
 // the step inside the frame), then takes the step off in float, as `accumulated - step`. Stops when
-// less than a step is left, or after a step that ended with the budget used; then drops the whole
-// steps still due and keeps the remainder.
+// less than a step is left, or after a step that ended with the wall time of the frame's steps at
+// or above max(budgetSeconds, kStepShareOfShowTime x the show time they simulated); then drops the
+// whole steps still due and keeps the remainder.
 template <typename Step>
 StepsTaken takeFixedSteps(float& accumulated, const StepBudget& budget, Step&& step)
 {
@@ -38,11 +45,14 @@ StepsTaken takeFixedSteps(float& accumulated, const StepBudget& budget, Step&& s
     if (!(accumulated >= budget.step))
         return taken;
     const double start = budget.now();
+    double simulated = 0.0;
     do {
         step();
         accumulated = accumulated - budget.step;
         ++taken.steps;
-    } while (accumulated >= budget.step && budget.now() - start < budget.budgetSeconds);
+        simulated += budget.step;
+    } while (accumulated >= budget.step &&
+             budget.now() - start < std::max(budget.budgetSeconds, kStepShareOfShowTime * simulated));
     if (accumulated >= budget.step) {
         const float kept = std::fmod(accumulated, budget.step);
         taken.dropped = accumulated - kept;
@@ -50,3 +60,13 @@ StepsTaken takeFixedSteps(float& accumulated, const StepBudget& budget, Step&& s
     }
     return taken;
 }
+
+// Whether one part has said that its steps were dropped.
+struct DroppedStepsNote {
+    const char* part;   // the part as the log line names it, e.g. "two"
+    bool said = false;  // set by the first frame that dropped steps
+};
+
+// The first time a frame of the part dropped steps, says so in one info-log line with the show
+// time that frame dropped; later drops are not logged, so a slow machine's log stays readable.
+void noteDroppedSteps(DroppedStepsNote& note, const StepsTaken& taken);

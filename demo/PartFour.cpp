@@ -28,6 +28,8 @@ namespace {
 // budget, and where it runs out the words slow down instead of every frame growing longer.
 constexpr float kStep = 1.0f / 60.0f;
 
+DroppedStepsNote partFourDrops{"four"};
+
 const char* const kGroupNames[8] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
 
 // A key of the window, or none while there is no window (the set-ups and renderers also run in
@@ -131,7 +133,8 @@ void Demo::renderPartFour()
         engine.accumulatedTime = 0.0f;
     }
 
-    takeFixedSteps(engine.accumulatedTime, StepBudget{kStep, kStepBudgetSeconds, steadySeconds}, [&] {
+    const StepBudget budget{kStep, kStepBudgetSeconds, steadySeconds};
+    const StepsTaken taken = takeFixedSteps(engine.accumulatedTime, budget, [&] {
         curlNoise.update(engine.deltaTime);
         for (int g = 0; g < 8; ++g) {
             if (!(groupStepTracks[g]->valueAt(row) > 0.5f))
@@ -145,6 +148,7 @@ void Demo::renderPartFour()
                                        Vec4{0.0f, 0.0f, 0.0f, 0.0f});
         }
     });
+    noteDroppedSteps(partFourDrops, taken);
 
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

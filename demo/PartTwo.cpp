@@ -26,6 +26,7 @@
 // cel-shaded sprites made once from a generated puff.
 
 float partTwoGravity[4] = {0.0f, -0.01f, 0.0f, 0.0f};
+DroppedStepsNote partTwoDroppedSteps{"two"};
 
 namespace {
 
@@ -241,7 +242,8 @@ void Demo::renderPartTwo()
 
     // Fixed steps over the accumulated time; before the launch they only drain it. Each step
     // emits at its own moment inside the frame, the oldest first.
-    takeFixedSteps(engine.accumulatedTime, StepBudget{kMissileStep, kStepBudgetSeconds, steadySeconds}, [&] {
+    const StepBudget budget{kMissileStep, kStepBudgetSeconds, steadySeconds};
+    const StepsTaken taken = takeFixedSteps(engine.accumulatedTime, budget, [&] {
         if (t > kSimulationStart) {
             for (ConeEmitter& emitter : missileEmitters)
                 emitter.emit(t - engine.accumulatedTime, static_cast<float>(engine.row));
@@ -252,6 +254,7 @@ void Demo::renderPartTwo()
                 missileSystem.updatePositions(b, kMissileStep, {999.0f, 999.0f, 999.0f, 999.0f});
         }
     });
+    noteDroppedSteps(partTwoDroppedSteps, taken);
 
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);

@@ -3,21 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
 
-// A wall clock that only moves when a step runs: each step costs `stepCost` seconds.
+constexpr float kPartTwoStep = 0.00625f;  // 1/160 s
+constexpr float kPartFourStep = 1.0f / 60.0f;
+constexpr int kAll = -1;  // every due step, as the unbudgeted loop takes them
+
+// A wall clock that only moves when a step runs.
 double fakeNow = 0.0;
 double fakeClock()
 {
     return fakeNow;
 }
-
-struct Frame {
-    float accumulated;  // before the frame's steps
-    double stepCost;    // wall seconds one step takes
-};
 
 // The unbudgeted loop every fixed-step part used: the reference for a machine that keeps up.
 int unbudgetedSteps(float& accumulated, float step)
@@ -32,114 +32,140 @@ int unbudgetedSteps(float& accumulated, float step)
 
 }  // namespace
 
-TEST(FixedSteps, AMachineThatKeepsUpTakesEveryStepExactlyAsTheUnbudgetedLoop)
+TEST(FixedSteps, EveryDueStepWhileStepsRunUnderHalfOfRealTimeElseACutAtTheFloorBudget)
 {
-    // Steps of 1/160 s and 1/60 s, from nothing due to a backlog of a quarter of a second, on a
-    // machine whose steps of one frame fit in the budget.
     const struct {
         float step;
-        float accumulated;
-        double stepCost;
+        float accumulated;  // before the frame
+        double stepCost;    // wall seconds one step takes
+        int steps;          // expected, or kAll
+        const char* what;
     } cases[] = {
-        {0.00625f, 0.0f, 0.001},          // nothing due
-        {0.00625f, 0.00624f, 0.001},      // just under a step
-        {0.00625f, 0.00625f, 0.001},      // exactly one
-        {0.00625f, 0.0333333f, 0.001},    // a 30 fps frame: five steps and a remainder
-        {0.00625f, 0.25f, 0.0001},        // a long frame's backlog on a fast machine: forty steps
-        {1.0f / 60.0f, 1.0f / 60.0f, 0.01},
-        {1.0f / 60.0f, 0.1f, 0.002},      // six steps
-        {1.0f / 60.0f, 0.25f, 0.0009},    // fifteen steps just inside the budget
+        {kPartTwoStep, 0.0f, 0.001, kAll, "nothing due"},
+        {kPartTwoStep, 0.00624f, 0.001, kAll, "just under a step"},
+        {kPartTwoStep, 0.00625f, 0.05, kAll, "exactly one, taken however long it takes"},
+        {kPartTwoStep, 0.0333333f, 0.001, kAll, "a 30 fps frame: five steps and a remainder"},
+        {kPartTwoStep, 1.0f, 0.0003, kAll, "a one-second stall, 0.3 ms steps: all 160 in one frame"},
+        {kPartTwoStep, 1.0f, 0.003, kAll, "a one-second stall, 3 ms steps (48 % of real time): all 160"},
+        {kPartTwoStep, 24.0f, 1e-7, kAll, "part two's first frame after part one: 3840 steps that move nothing"},
+        {kPartTwoStep, 1.0f, 0.004, 5, "4 ms steps: cut once they have used 1/60 s (the fifth ends at 20 ms)"},
+        {kPartTwoStep, 1.0f, 0.0032, 6, "just over half of real time: the cut still comes at 1/60 s"},
+        {kPartTwoStep, 1.0f, 0.010, 2, "10 ms steps: the second starts at 10 ms, inside 1/60 s"},
+        {kPartTwoStep, 1.0f, 0.020, 1, "20 ms steps: one a frame"},
+        {kPartTwoStep, 0.0333333f, 0.006, 3, "the third 6 ms step ends past 1/60 s"},
+        {kPartTwoStep, 2.0f, 0.004, 5, "a two-second stall on the 4 ms machine: the same five"},
+        {kPartFourStep, 1.0f / 60.0f, 0.01, kAll, "one step of part four"},
+        {kPartFourStep, 0.1f, 0.002, kAll, "six steps"},
+        {kPartFourStep, 1.0f, 0.008, kAll, "a one-second stall of part four, 8 ms steps (48 %): all 60"},
+        {kPartFourStep, 1.0f, 0.009, 2, "part four, 9 ms steps (54 %): cut at 1/60 s"},
+        {kPartFourStep, 1.0f, 0.030, 1, "part four, 30 ms steps: one a frame"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fakeNow = 100.0;
-        float budgeted = c.accumulated;
+        float accumulated = c.accumulated;
         float reference = c.accumulated;
+        const int due = unbudgetedSteps(reference, c.step);
         std::vector<float> seen;
-        const StepsTaken taken = takeFixedSteps(budgeted, StepBudget{c.step, kStepBudgetSeconds, fakeClock}, [&] {
-            seen.push_back(budgeted);
+        const StepsTaken taken = takeFixedSteps(accumulated, StepBudget{c.step, kStepBudgetSeconds, fakeClock}, [&] {
+            seen.push_back(accumulated);
             fakeNow += c.stepCost;
         });
-        const int expected = unbudgetedSteps(reference, c.step);
-        EXPECT_EQ(taken.steps, expected) << "backlog " << c.accumulated << ", step " << c.step;
-        EXPECT_EQ(taken.dropped, 0.0f) << "backlog " << c.accumulated;
-        EXPECT_EQ(budgeted, reference) << "the same float remainder as the unbudgeted loop";
         // Each step sees the time still accumulated before it, oldest step first.
         float before = c.accumulated;
         for (float value : seen) {
             EXPECT_EQ(value, before);
             before = before - c.step;
         }
+        if (c.steps == kAll) {
+            EXPECT_EQ(taken.steps, due);
+            EXPECT_EQ(taken.dropped, 0.0f);
+            EXPECT_EQ(accumulated, reference) << "the same float remainder as the unbudgeted loop";
+            continue;
+        }
+        EXPECT_EQ(taken.steps, c.steps);
+        EXPECT_LT(c.steps, due) << "the case must cut";
+        // The whole steps still due are dropped; the fraction of a step is kept for the next frame.
+        EXPECT_LT(accumulated, c.step);
+        EXPECT_GE(accumulated, 0.0f);
+        const float expectedFraction = std::fmod(c.accumulated - static_cast<float>(c.steps) * c.step, c.step);
+        EXPECT_NEAR(accumulated, expectedFraction, 1e-5f);
+        EXPECT_NEAR(taken.dropped + static_cast<float>(c.steps) * c.step + accumulated, c.accumulated, 1e-5f);
+        EXPECT_NEAR(taken.dropped, std::round(taken.dropped / c.step) * c.step, 1e-5f) << "whole steps";
     }
 }
 
-TEST(FixedSteps, ASlowMachineTakesAtLeastOneStepAndDropsTheRestOfTheBacklog)
+TEST(FixedSteps, FramesNeverGrowAndAMachineThatKeepsUpCatchesUpAStallInOneFrame)
 {
-    const float step = 0.00625f;
+    // Frames of a played show: each frame's wall time is a fixed draw time plus its steps, and the
+    // next frame accumulates exactly that time, as the main loop's clock does. Frame 100 stalls.
+    const double draw = 0.1;
+    const double stall = 1.0;
     const struct {
-        float accumulated;
+        float step;
         double stepCost;
-        int steps;
+        int stepsPerFrame;  // once settled, or kAll
     } cases[] = {
-        {0.0333333f, 0.050, 1},  // one step alone overruns the budget: still taken
-        {0.0333333f, 0.006, 3},  // the third step ends past the budget of 1/60 s
-        {2.0f, 0.004, 5},        // a two-second stall: five steps fit, the rest goes
-        {0.0062499f, 1.0, 0},    // nothing due, nothing run, nothing dropped
+        {kPartTwoStep, 0.0003, kAll}, {kPartTwoStep, 0.003, kAll}, {kPartTwoStep, 0.004, 5},
+        {kPartTwoStep, 0.010, 2},     {kPartTwoStep, 0.020, 1},    {kPartFourStep, 0.008, kAll},
+        {kPartFourStep, 0.009, 2},
     };
     for (const auto& c : cases) {
-        fakeNow = 0.0;
-        float accumulated = c.accumulated;
-        const StepsTaken taken =
-            takeFixedSteps(accumulated, StepBudget{step, kStepBudgetSeconds, fakeClock}, [&] { fakeNow += c.stepCost; });
-        EXPECT_EQ(taken.steps, c.steps) << "backlog " << c.accumulated << ", step cost " << c.stepCost;
-        EXPECT_LT(accumulated, step) << "less than a step is carried to the next frame";
-        EXPECT_GE(accumulated, 0.0f);
-        // Whole steps only were dropped: the fraction of a step survives.
-        const float expectedFraction = std::fmod(c.accumulated - static_cast<float>(c.steps) * step, step);
-        EXPECT_NEAR(accumulated, expectedFraction, 1e-6f) << "backlog " << c.accumulated;
-        EXPECT_NEAR(taken.dropped + static_cast<float>(c.steps) * step + accumulated, c.accumulated, 1e-5f);
-        EXPECT_NEAR(taken.dropped, std::round(taken.dropped / step) * step, 1e-5f) << "whole steps";
-    }
-}
-
-TEST(FixedSteps, ASlowMachineNeverSpiralsAndAFastOneCatchesUpAfterAStall)
-{
-    // Frames of a simulated show: each frame's wall time is a fixed draw time plus its steps, and the
-    // next frame accumulates exactly that time, as the main loop's clock does.
-    auto play = [](double drawSeconds, double stepCost, double stallSeconds, std::vector<double>& frameSeconds,
-                   double& simulated, double& shown) {
-        const float step = 1.0f / 60.0f;
+        SCOPED_TRACE(testing::Message() << "steps of " << c.step << " s costing " << c.stepCost << " s");
         float accumulated = 0.0f;
         fakeNow = 0.0;
         double frame = 1.0 / 30.0;
-        simulated = 0.0;
-        shown = 0.0;
-        for (int n = 0; n < 200; ++n) {
-            if (n == 50)
-                frame += stallSeconds;  // one long frame, e.g. the machine busy elsewhere
+        double shown = 0.0;
+        double simulated = 0.0;
+        std::vector<double> frames;
+        std::vector<int> steps;
+        for (int n = 0; n < 300; ++n) {
+            if (n == 100)
+                frame += stall;
             accumulated = accumulated + static_cast<float>(frame);
             shown += frame;
             const double start = fakeNow;
-            const StepsTaken taken =
-                takeFixedSteps(accumulated, StepBudget{step, kStepBudgetSeconds, fakeClock}, [&] { fakeNow += stepCost; });
-            simulated += taken.steps * static_cast<double>(step);
-            frame = drawSeconds + (fakeNow - start);
-            frameSeconds.push_back(frame);
+            float copy = accumulated;
+            const int due = unbudgetedSteps(copy, c.step);
+            const StepsTaken taken = takeFixedSteps(accumulated, StepBudget{c.step, kStepBudgetSeconds, fakeClock},
+                                                    [&] { fakeNow += c.stepCost; });
+            simulated += taken.steps * static_cast<double>(c.step);
+            if (n == 100 && c.stepsPerFrame == kAll) {
+                EXPECT_EQ(taken.steps, due) << "the stall's whole backlog in the frame after it";
+            }
+            frame = draw + (fakeNow - start);
+            frames.push_back(frame);
+            steps.push_back(taken.steps);
         }
-    };
+        // No growth: the show settles back to the frame length it had before the stall.
+        EXPECT_NEAR(frames[299], frames[99], c.stepCost + 1e-9);
+        if (c.stepsPerFrame == kAll) {
+            EXPECT_NEAR(simulated + accumulated, shown, 1e-3) << "every step taken, nothing dropped";
+            continue;
+        }
+        EXPECT_LT(simulated, 0.9 * shown) << "a machine that cannot keep up runs the simulation slower";
+        for (int n = 0; n < 300; ++n) {
+            EXPECT_LE(frames[static_cast<size_t>(n)], draw + kStepBudgetSeconds + c.stepCost + 1e-9) << "frame " << n;
+            if (n > 0) {
+                EXPECT_EQ(steps[static_cast<size_t>(n)], c.stepsPerFrame) << "frame " << n;
+            }
+        }
+    }
+}
 
-    // Steps cost twice the show time they simulate: the unbudgeted loop would grow every frame.
-    std::vector<double> slow;
-    double simulated = 0.0;
-    double shown = 0.0;
-    play(0.02, 2.0 / 60.0, 0.5, slow, simulated, shown);
-    for (double f : slow)
-        EXPECT_LE(f, 0.02 + kStepBudgetSeconds + 2.0 / 60.0) << "at most the budget and one step more";
-    EXPECT_LT(simulated, shown) << "the slow machine's simulation slows down instead";
-
-    // Steps cost a fiftieth of their show time: the half-second stall is caught up in the next
-    // frame and nothing is ever dropped.
-    std::vector<double> fast;
-    play(0.02, 0.02 / 60.0, 0.5, fast, simulated, shown);
-    EXPECT_NEAR(simulated, shown, 1.0 / 60.0) << "every whole step taken";
-    EXPECT_NEAR(fast[50], 0.02 + 0.02 * (0.5 + 1.0 / 30.0), 0.001) << "the stall's whole backlog in one frame";
+TEST(FixedSteps, APartSaysOnceInTheLogThatItsStepsWereDropped)
+{
+    DroppedStepsNote two{"two"};
+    DroppedStepsNote four{"four"};
+    testing::internal::CaptureStdout();
+    noteDroppedSteps(two, StepsTaken{5, 0.0f});      // all taken: nothing to say
+    noteDroppedSteps(two, StepsTaken{5, 0.5f});      // the first drop
+    noteDroppedSteps(two, StepsTaken{5, 0.75f});     // already said
+    noteDroppedSteps(four, StepsTaken{1, 0.25f});    // another part says it for itself
+    noteDroppedSteps(four, StepsTaken{1, 0.25f});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Part two: particle steps could not keep up, dropped 0.5 s of show time (said only the first time)\n"
+              "Part four: particle steps could not keep up, dropped 0.25 s of show time (said only the first time)\n");
+    EXPECT_TRUE(two.said);
+    EXPECT_TRUE(four.said);
 }

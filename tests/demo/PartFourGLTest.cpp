@@ -216,8 +216,8 @@ TEST_F(PartFourTest, LaterFramesStepInWholeSixtiethsAndKeepTheRemainder)
     demo.renderPartFour();
     EXPECT_EQ(demo.engine.accumulatedTime, 0.016f) << "less than a step waits for the next frame";
 
-    // A backlog of two seconds: taken whole where the steps fit in the frame's step budget, the
-    // rest dropped where they do not; either way less than a step is left for the next frame.
+    // A backlog of two seconds: taken whole where the steps run at under half of real time, cut
+    // with the rest dropped where they do not; either way less than a step is left for the next frame.
     demo.engine.accumulatedTime = 2.0f;
     demo.renderPartFour();
     EXPECT_LT(demo.engine.accumulatedTime, step);

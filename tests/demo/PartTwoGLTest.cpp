@@ -138,8 +138,11 @@ TEST_F(PartTwoTest, SetUpBuildsTheCityAndAHardSpriteMask)
 
 TEST_F(PartTwoTest, FrameDrawsTheCityWithInkEdgesAndLaunchedTrails)
 {
-    // Before the launch the steps only drain the accumulated time.
+    // Before the launch the steps only drain the accumulated time: the first frame after part one
+    // takes all 3840 steps of its 24 s, which move nothing, and drops none.
+    partTwoDroppedSteps.said = false;
     renderAt(30.0f, 24.0f);
+    EXPECT_FALSE(partTwoDroppedSteps.said) << "steps that move nothing were dropped";
     EXPECT_LT(demo.engine.accumulatedTime, 0.00625f);
     EXPECT_GE(demo.engine.accumulatedTime, 0.0f);
     const std::vector<uint8_t> early = textureBytes(colourTexture(demo.particlesFbo, 0), 1280, 720);
