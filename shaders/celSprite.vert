@@ -2,7 +2,7 @@
 #extension GL_ARB_explicit_attrib_location : require
 // Trail particles as cel-shaded smoke sprites: this stage takes each particle (xyz position, w
 // brightness, 0 for a dead or unborn particle) to view space with cMat and sizes its puff; the
-// geometry stage only builds the camera-facing quad. halfSize is the half size in scene units of
+// geometry stage builds the camera-facing quad. halfSize is the half size in scene units of
 // a puff half way through its life; a fresh one (brightness near 1) starts at a third of that and
 // an old one has swollen to twice that, as smoke does. Puffs too small for a pixel are kept at
 // about a pixel (invPMat gives the pixel footprint at the particle's distance) so far trails stay

@@ -114,6 +114,28 @@ inline std::array<int, 4> pixelAt(int x, int y)
     return {p[0], p[1], p[2], p[3]};
 }
 
+// Makes the smoke sprite program current as part two's renderer does before it draws the trails:
+// the puff's shading on unit 0 as "texOne", its normal and mask on unit 1 as "texTwo", and the
+// sprite size, camera, projection and light; unit 0 is left active.
+inline void useSmokeProgram(Shader& smoke, GLuint shade, GLuint normalMask, float halfSize, const Mat4& view,
+                            const Mat4& projection, const Vec3& toLight, const Vec3& lightColour)
+{
+    smoke.makeCurrent();
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(glGetUniformLocation(smoke.program, "texOne"), 0);
+    glBindTexture(GL_TEXTURE_2D, shade);
+    glActiveTexture(GL_TEXTURE1);
+    glUniform1i(glGetUniformLocation(smoke.program, "texTwo"), 1);
+    glBindTexture(GL_TEXTURE_2D, normalMask);
+    glActiveTexture(GL_TEXTURE0);
+    smoke.setFloat("halfSize", halfSize);
+    smoke.setMat4("cMat", view);
+    smoke.setMat4("pMat", projection);
+    smoke.setMat4("invPMat", Mat4::inverse(projection));
+    smoke.setVec3("LightOne.position", toLight);
+    smoke.setVec3("LightOne.color", lightColour);
+}
+
 // The engine's OpenCL context, made once per process as start-up makes it once.
 inline void ensureDemoOclContext()
 {

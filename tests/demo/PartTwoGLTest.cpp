@@ -126,14 +126,84 @@ TEST_F(PartTwoTest, SetUpBuildsTheCityAndAHardSpriteMask)
     EXPECT_LT(masked, 4096);
     EXPECT_EQ(mask[4 * (32 * 64 + 32) + 3], 255);
     EXPECT_EQ(mask[3], 0);
-    // The smoke sprites draw only the middle three quarters of the image (texels 8 to 55 across and
-    // down): the whole mask must lie there.
+    // The smoke sprites draw only texels 9 to 52 across and 11 to 52 down of the image (the
+    // rectangle their geometry stage keeps): the whole mask must lie there.
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             if (mask[4 * static_cast<size_t>(y * 64 + x) + 3] != 0) {
-                ASSERT_TRUE(x >= 8 && x < 56 && y >= 8 && y < 56) << "mask texel " << x << ", " << y;
+                ASSERT_TRUE(x >= 9 && x <= 52 && y >= 11 && y <= 52) << "mask texel " << x << ", " << y;
             }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(PartTwoTest, OverlappingSmokeSpritesMeetAsOneBodyInkedOnlyOnItsOutline)
+{
+    // Two puffs of the generated sprite side by side, half overlapping, the right one a little
+    // nearer, drawn as the renderer draws the trails (depth tested, not blended). Where they
+    // overlap, each one's ink border lies behind the other's bulging surface and is hidden, so
+    // the pair reads as one lump of smoke inked round its outline; flat cards would show the
+    // nearer sprite's whole border across the other.
+    constexpr int kSize = 256;
+    FrameBuffer target;
+    target.create("Smoke target", 1.0f, {{DEPTH, 0, kSize, kSize}, {COLOR8, 0, kSize, kSize}});
+    const Mat4 projection = perspective(0.8f, 1.0f, 0.1f, 100.0f);
+    Mat4 view{};
+    for (int i = 0; i < 4; ++i)
+        view.at(i, i) = 1.0f;
+    const Vec4 left{-0.3f, 0.0f, -10.0f, 0.5f};
+    const Vec4 right{0.3f, 0.0f, -9.95f, 0.5f};
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+
+    // RGBA bytes of the target after drawing `points`.
+    auto draw = [&](std::vector<Vec4> points) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        glViewport(0, 0, kSize, kSize);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        useSmokeProgram(demo.missileSystem.shader, colourTexture(demo.particleGenFbo, 0),
+                        colourTexture(demo.particleGenFbo, 1), 1.0f, view, projection, {0.3f, 0.6f, 0.7f},
+                        {1.0f, 0.9f, 0.8f});
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(points.size() * sizeof(Vec4)), points.data(),
+                     GL_DYNAMIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size()));
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return textureBytes(colourTexture(target, 0), kSize, kSize);
+    };
+    const std::vector<uint8_t> leftAlone = draw({left});
+    const std::vector<uint8_t> rightAlone = draw({right});
+    const std::vector<uint8_t> both = draw({left, right});
+    glDeleteBuffers(1, &buffer);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Ink is the near-black of the border; the smoke's darkest band is far lighter.
+    auto ink = [](const std::vector<uint8_t>& rgba, size_t n) {
+        return rgba[n + 3] > 0 && rgba[n] < 50 && rgba[n + 1] < 50 && rgba[n + 2] < 50;
+    };
+    int overlap = 0;
+    int borderInOverlap = 0;  // ink of either sprite alone lying inside the other
+    int inkInOverlap = 0;     // ink of the pair there
+    int inkOfPair = 0;
+    int inkOfLeft = 0;
+    for (size_t n = 0; n < both.size(); n += 4) {
+        inkOfPair += ink(both, n);
+        inkOfLeft += ink(leftAlone, n);
+        if (leftAlone[n + 3] == 0 || rightAlone[n + 3] == 0)
+            continue;
+        ++overlap;
+        borderInOverlap += ink(leftAlone, n) + ink(rightAlone, n);
+        inkInOverlap += ink(both, n);
+    }
+    ASSERT_GT(overlap, 500) << "the puffs must overlap";
+    ASSERT_GT(borderInOverlap, 100) << "their borders must cross the overlap";
+    EXPECT_LT(inkInOverlap, borderInOverlap / 4) << "ink inside the pair's body";
+    EXPECT_GT(inkOfPair, inkOfLeft) << "the pair's outline is inked";
 }
 
 TEST_F(PartTwoTest, FrameDrawsTheCityWithInkEdgesAndLaunchedTrails)

@@ -140,20 +140,8 @@ protected:
             glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
             break;
         case Program::Smoke:
-            smoke.makeCurrent();
-            glActiveTexture(GL_TEXTURE0);
-            glUniform1i(glGetUniformLocation(smoke.program, "texOne"), 0);
-            glBindTexture(GL_TEXTURE_2D, puffShade);
-            glActiveTexture(GL_TEXTURE1);
-            glUniform1i(glGetUniformLocation(smoke.program, "texTwo"), 1);
-            glBindTexture(GL_TEXTURE_2D, puffNormal);
-            glActiveTexture(GL_TEXTURE0);
-            smoke.setFloat("halfSize", 0.3f);
-            smoke.setMat4("cMat", view);
-            smoke.setMat4("pMat", projection);
-            smoke.setMat4("invPMat", Mat4::inverse(projection));
-            smoke.setVec3("LightOne.position", {0.0f, 0.0f, 1.0f});
-            smoke.setVec3("LightOne.color", {1.0f, 1.0f, 1.0f});
+            useSmokeProgram(smoke, puffShade, puffNormal, 0.3f, view, projection, {0.0f, 0.0f, 1.0f},
+                            {1.0f, 1.0f, 1.0f});
             break;
         }
 
