@@ -96,7 +96,11 @@ bool initAudio()
 bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, long& rate, std::string& problem)
 {
     samples.clear();
-    const DataFile file = checkDataFile(path, kMaxMp3Bytes);
+    // The decoder reads the descriptor opened and checked here, never the path again, so nothing
+    // put in the file's place after the check (a FIFO) can make it wait. Destroyed after the
+    // decoder, which does not close it.
+    DataFileReader reader;
+    const DataFile file = openDataFile(path, reader, kMaxMp3Bytes);
     problem = file.problem;
     if (problem.empty() && file.size == 0)
         problem = "is empty";
@@ -122,7 +126,7 @@ bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, l
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(mh.handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     int encoding = 0;
-    if (mpg123_open(mh.handle, path) != MPG123_OK || mpg123_getformat(mh.handle, &rate, &channels, &encoding) != MPG123_OK) {
+    if (mpg123_open_fd(mh.handle, reader.fd) != MPG123_OK || mpg123_getformat(mh.handle, &rate, &channels, &encoding) != MPG123_OK) {
         problem = std::string("no MPEG audio found: ") + mpg123_strerror(mh.handle);
         return false;
     }

@@ -62,9 +62,9 @@ DataFileReader::~DataFileReader()
         ::close(fd);
 }
 
-DataFile openDataFile(const std::string& path, DataFileReader& reader)
+DataFile openDataFile(const std::string& path, DataFileReader& reader, size_t maxBytes)
 {
-    return openChecked(path, SIZE_MAX, reader);
+    return openChecked(path, maxBytes, reader);
 }
 
 std::string readDataFileBytes(DataFileReader& reader, size_t count, std::string& bytes)

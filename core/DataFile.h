@@ -7,6 +7,7 @@
 // Nothing here waits on a FIFO or a device found in a file's place.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,9 @@ struct DataFileReader {
     DataFileReader& operator=(const DataFileReader&) = delete;
 };
 
-// Opens path into reader when it is a regular file of any size; reads nothing (size is set).
-DataFile openDataFile(const std::string& path, DataFileReader& reader);
+// Opens path into reader when it is a regular file of at most maxBytes bytes; reads nothing (size
+// is set).
+DataFile openDataFile(const std::string& path, DataFileReader& reader, size_t maxBytes = SIZE_MAX);
 
 // Appends the reader's next count bytes to bytes (fewer at the file's end); the read error, or empty.
 std::string readDataFileBytes(DataFileReader& reader, size_t count, std::string& bytes);
