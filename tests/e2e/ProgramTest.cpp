@@ -91,6 +91,7 @@ TEST_F(ProgramTest, EscapeOrExitInTheLauncherEndsWithZeroAndAnEmptyLog)
         EXPECT_TRUE(std::filesystem::exists(run->dir / "log.txt")) << "the log is made before the launcher opens";
         EXPECT_TRUE(run->logLines().empty()) << keys;
         EXPECT_EQ(run->standardOutput(), "") << "no engine line, no window";
+        EXPECT_EQ(run->standardError().find("(EE)"), std::string::npos) << "no sound output was opened";
     }
 }
 
