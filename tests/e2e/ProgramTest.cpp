@@ -40,7 +40,9 @@ protected:
     {
         run->start(environment);
         std::string dialog = run->findWindow(kLauncher, 60s);
-        ASSERT_FALSE(dialog.empty()) << "the launcher did not appear";
+        ASSERT_FALSE(dialog.empty()) << "the launcher did not appear; the program "
+                                     << (run->running() ? "runs" : "ended with " + std::to_string(run->exitCode)) << "\n"
+                                     << run->standardOutput() << run->standardError();
         ASSERT_EQ(xdotool("windowfocus --sync " + dialog + " key " + keys), 0);
     }
 
