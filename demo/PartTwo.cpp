@@ -100,6 +100,194 @@ GLuint colourTexture(const FrameBuffer& fbo, int index)
     return 0;
 }
 
+// Tab: the part's mesh programs are built again from their files; the backlog of steps is dropped.
+void rebuildOnTab(Demo& d)
+{
+    d.engine.accumulatedTime = 0.0f;
+    d.celShadingLightmap.reload();
+    d.edgesScreen.reload();
+}
+
+// Fixed steps over the accumulated time; before the launch they only drain it. Each step emits at
+// its own moment inside the frame, the oldest first.
+void stepMissiles(Demo& d, float t)
+{
+    EngineState& engine = d.engine;
+    const StepBudget budget{kMissileStep, kStepBudgetSeconds, steadySeconds};
+    const StepsTaken taken = takeFixedSteps(engine.accumulatedTime, budget, [&] {
+        if (t > kSimulationStart) {
+            for (ConeEmitter& emitter : d.missileEmitters)
+                emitter.emit(t - engine.accumulatedTime, static_cast<float>(engine.row));
+            const Vec4 gravity{partTwoGravity[0], partTwoGravity[1], partTwoGravity[2], partTwoGravity[3]};
+            for (int b = 0; b < 5; ++b)
+                d.missileSystem.applyForces(b, gravity);
+            for (int b = 0; b < 5; ++b)
+                d.missileSystem.updatePositions(b, kMissileStep, {999.0f, 999.0f, 999.0f, 999.0f});
+        }
+    });
+    noteDroppedSteps(partTwoDroppedSteps, taken);
+}
+
+void setFrameState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+}
+
+// The first camera is given its own lens every frame: narrower and reaching further than the others.
+void resetFirstCamera(Camera& first)
+{
+    first.fov = 53.0f;
+    first.width = engine().width;
+    first.height = engine().height;
+    first.near = 0.01f;
+    first.projectionMatrix = perspective(0.92502373f, windowAspect(), 0.01f, 600.0f);
+}
+
+// The camera the timeline cuts to; out-of-range values hold the first or the last.
+Camera& chooseCamera(Demo& d)
+{
+    const int last = static_cast<int>(d.partTwoCameraList.size()) - 1;
+    int c = truncateToInt(d.curCamTrack->valueAt(d.engine.row));
+    if (c < 0)
+        c = 0;
+    if (c > last)
+        c = last;
+    d.partTwoCurrentCamera = c;
+    return *d.partTwoCameraList[static_cast<size_t>(c)];
+}
+
+// Depth pre-pass: everything, the rockets whatever the time, for the edge shader's depth test.
+void drawDepthPrePass(Demo& d, float t, const Mat4& v, const Mat4& p)
+{
+    d.cityGroundMesh.axisMode = 1;
+    glBindFramebuffer(GL_FRAMEBUFFER, d.zPassFbo.fbo);
+    d.engine.currentFrameBuffer = &d.zPassFbo;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (std::span<Mesh> group : buildingGroups(d))
+        for (Mesh& building : group) {
+            building.setMatrixSet(buildingMatrix(building, t), v, p);
+            building.draw(d.zPass);
+        }
+    d.groundMesh.setMatrixSet(groundMatrix(d.groundMesh, t), v, p);
+    d.groundMesh.draw(d.zPass);
+    d.cityGroundMesh.setMatrixSet(d.cityGroundMesh.modelMatrix(t, false, false), v, p);
+    d.cityGroundMesh.draw(d.zPass);
+    d.skydomeMesh.setMatrixSet(skydomeMatrix(), v, p);
+    d.skydomeMesh.draw(d.zPass);
+    for (Mesh& rocket : d.rocketMeshes) {
+        rocket.setMatrixSet(rocketMatrix(rocket, t), v, p);
+        rocket.draw(d.zPass);
+    }
+}
+
+// Colour pass straight to the screen; the recorded framebuffer stays the pre-pass's. The ground,
+// city ground and sky dome keep the matrices of the pre-pass.
+void drawColourPass(Demo& d, float t, const Mat4& v, const Mat4& p)
+{
+    const bool rocketsShown = d.engine.time > kRocketsVisible;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    for (Mesh& rocket : d.rocketMeshes) {
+        rocket.setMatrixSet(rocketMatrix(rocket, t), v, p);
+        if (rocketsShown)
+            rocket.draw(d.textureOnly);
+    }
+    d.skydomeMesh.draw(d.textureOnly);
+    d.groundMesh.draw(d.textureOnly);
+    glEnable(GL_BLEND);
+    d.cityGroundMesh.draw(d.celShadingLightmap);
+    glDisable(GL_BLEND);
+    for (std::span<Mesh> group : buildingGroups(d))
+        for (Mesh& building : group) {
+            building.setMatrixSet(buildingMatrix(building, t), v, p);
+            building.draw(d.celShadingLightmap);
+        }
+}
+
+// Ink edges of the buildings and rockets, tested against the pre-pass depth.
+void drawEdges(Demo& d, float t, const Mat4& v)
+{
+    const bool rocketsShown = d.engine.time > kRocketsVisible;
+    glDisable(GL_DEPTH_TEST);
+    d.edgesScreen.setFloat("angleShading", 0.25f);
+    d.edgesScreen.setVec3("edgeColour", {0.2f, 0.2f, 0.2f});
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Vec3 cameraColumn{v.m[12], v.m[13], v.m[14]};
+    auto setDistance = [&](const Mesh& mesh) {
+        const Mat4 m = mesh.modelMatrix(t, false, false);
+        d.edgesScreen.setFloat("distanceFromCamera",
+                               length({m.m[12] + cameraColumn.x, m.m[13] + cameraColumn.y, m.m[14] + cameraColumn.z}));
+    };
+    for (std::span<Mesh> group : buildingGroups(d))
+        for (Mesh& building : group) {
+            setDistance(building);
+            building.draw(d.edgesScreen);
+        }
+    for (Mesh& rocket : d.rocketMeshes) {
+        setDistance(rocket);
+        if (rocketsShown)
+            rocket.draw(d.edgesScreen);
+    }
+}
+
+// The trails as sprites into their own target.
+void drawTrails(Demo& d, float t, const Mat4& v, const Mat4& p)
+{
+    glEnable(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.particlesFbo.fbo);
+    d.engine.currentFrameBuffer = &d.particlesFbo;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, truncateToInt(static_cast<float>(d.engine.width) / d.engine.particlesFboDivisor),
+               truncateToInt(static_cast<float>(d.engine.height) / d.engine.particlesFboDivisor));
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+
+    Shader& sprite = d.missileSystem.shader;
+    d.engine.currentShader = &sprite;
+    glUseProgram(sprite.program);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(glGetUniformLocation(sprite.program, "texOne"), 0);
+    glBindTexture(GL_TEXTURE_2D, colourTexture(d.particleGenFbo, 0));
+    glActiveTexture(GL_TEXTURE1);
+    glUniform1i(glGetUniformLocation(sprite.program, "texTwo"), 1);
+    glBindTexture(GL_TEXTURE_2D, colourTexture(d.particleGenFbo, 1));
+    sprite.setFloat("halfSize", 3.0f);
+    sprite.setMat4("cMat", v);
+    sprite.setMat4("pMat", p);
+    sprite.setMat4("invPMat", Mat4::inverse(p));
+    sprite.setLight("LightOne", d.partTwoLight.evaluate(t, v));
+    for (const ParticleBuffer& buffer : d.missileSystem.buffers) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glDrawArrays(GL_POINTS, 0, buffer.count);
+    }
+}
+
+// The trails' target blended over the screen, the mask on top.
+void compositeTrails(Demo& d)
+{
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    glViewport(0, 0, d.engine.width, d.engine.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    d.passThrough.apply(d.particlesFbo);
+    glDisable(GL_BLEND);
+    d.maskOverlay.draw();
+}
+
 }  // namespace
 
 void Demo::initPartTwo()
@@ -231,164 +419,20 @@ void Demo::initPartTwo()
 void Demo::renderPartTwo()
 {
     const float t = static_cast<float>(std::max(static_cast<double>(engine.time) - 24.0, 0.0));
-
-    if (keyDown(GLFW_KEY_TAB)) {
-        engine.accumulatedTime = 0.0f;
-        celShadingLightmap.reload();
-        edgesScreen.reload();
-    }
-
+    if (keyDown(GLFW_KEY_TAB))
+        rebuildOnTab(*this);
     textureOnly.setFloat("transparency", 1.0f);
+    stepMissiles(*this, t);
 
-    // Fixed steps over the accumulated time; before the launch they only drain it. Each step
-    // emits at its own moment inside the frame, the oldest first.
-    const StepBudget budget{kMissileStep, kStepBudgetSeconds, steadySeconds};
-    const StepsTaken taken = takeFixedSteps(engine.accumulatedTime, budget, [&] {
-        if (t > kSimulationStart) {
-            for (ConeEmitter& emitter : missileEmitters)
-                emitter.emit(t - engine.accumulatedTime, static_cast<float>(engine.row));
-            const Vec4 gravity{partTwoGravity[0], partTwoGravity[1], partTwoGravity[2], partTwoGravity[3]};
-            for (int b = 0; b < 5; ++b)
-                missileSystem.applyForces(b, gravity);
-            for (int b = 0; b < 5; ++b)
-                missileSystem.updatePositions(b, kMissileStep, {999.0f, 999.0f, 999.0f, 999.0f});
-        }
-    });
-    noteDroppedSteps(partTwoDroppedSteps, taken);
-
-    glEnable(GL_DEPTH_TEST);
-    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-
-    Camera& first = *partTwoCameraList[0];
-    first.fov = 53.0f;
-    first.width = engine.width;
-    first.height = engine.height;
-    first.near = 0.01f;
-    first.projectionMatrix = perspective(0.92502373f, windowAspect(), 0.01f, 600.0f);
-
-    const int last = static_cast<int>(partTwoCameraList.size()) - 1;
-    int c = truncateToInt(curCamTrack->valueAt(engine.row));
-    if (c < 0)
-        c = 0;
-    if (c > last)
-        c = last;
-    partTwoCurrentCamera = c;
-    Camera& camera = *partTwoCameraList[static_cast<size_t>(c)];
+    setFrameState();
+    resetFirstCamera(*partTwoCameraList[0]);
+    Camera& camera = chooseCamera(*this);
     const Mat4 p = camera.projection();
     const Mat4 v = camera.update(t);
 
-    const std::array<std::span<Mesh>, 8> groups = buildingGroups(*this);
-    cityGroundMesh.axisMode = 1;
-
-    // Depth pre-pass: everything, the rockets whatever the time, for the edge shader's depth test.
-    glBindFramebuffer(GL_FRAMEBUFFER, zPassFbo.fbo);
-    engine.currentFrameBuffer = &zPassFbo;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (std::span<Mesh> group : groups)
-        for (Mesh& building : group) {
-            building.setMatrixSet(buildingMatrix(building, t), v, p);
-            building.draw(zPass);
-        }
-    groundMesh.setMatrixSet(groundMatrix(groundMesh, t), v, p);
-    groundMesh.draw(zPass);
-    cityGroundMesh.setMatrixSet(cityGroundMesh.modelMatrix(t, false, false), v, p);
-    cityGroundMesh.draw(zPass);
-    skydomeMesh.setMatrixSet(skydomeMatrix(), v, p);
-    skydomeMesh.draw(zPass);
-    for (Mesh& rocket : rocketMeshes) {
-        rocket.setMatrixSet(rocketMatrix(rocket, t), v, p);
-        rocket.draw(zPass);
-    }
-
-    // Colour pass straight to the screen; the recorded framebuffer stays the pre-pass's.
-    const bool rocketsShown = engine.time > kRocketsVisible;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
-    for (Mesh& rocket : rocketMeshes) {
-        rocket.setMatrixSet(rocketMatrix(rocket, t), v, p);
-        if (rocketsShown)
-            rocket.draw(textureOnly);
-    }
-    skydomeMesh.draw(textureOnly);
-    groundMesh.draw(textureOnly);
-    glEnable(GL_BLEND);
-    cityGroundMesh.draw(celShadingLightmap);
-    glDisable(GL_BLEND);
-    for (std::span<Mesh> group : groups)
-        for (Mesh& building : group) {
-            building.setMatrixSet(buildingMatrix(building, t), v, p);
-            building.draw(celShadingLightmap);
-        }
-
-    // Ink edges of the buildings and rockets, tested against the pre-pass depth.
-    glDisable(GL_DEPTH_TEST);
-    edgesScreen.setFloat("angleShading", 0.25f);
-    edgesScreen.setVec3("edgeColour", {0.2f, 0.2f, 0.2f});
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const Vec3 cameraColumn{v.m[12], v.m[13], v.m[14]};
-    auto setDistance = [&](const Mesh& mesh) {
-        const Mat4 m = mesh.modelMatrix(t, false, false);
-        edgesScreen.setFloat("distanceFromCamera",
-                             length({m.m[12] + cameraColumn.x, m.m[13] + cameraColumn.y, m.m[14] + cameraColumn.z}));
-    };
-    for (std::span<Mesh> group : groups)
-        for (Mesh& building : group) {
-            setDistance(building);
-            building.draw(edgesScreen);
-        }
-    for (Mesh& rocket : rocketMeshes) {
-        setDistance(rocket);
-        if (rocketsShown)
-            rocket.draw(edgesScreen);
-    }
-
-    // The trails as sprites into their own target, then over the screen.
-    glEnable(GL_DEPTH_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, particlesFbo.fbo);
-    engine.currentFrameBuffer = &particlesFbo;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, truncateToInt(static_cast<float>(engine.width) / engine.particlesFboDivisor),
-               truncateToInt(static_cast<float>(engine.height) / engine.particlesFboDivisor));
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-
-    Shader& sprite = missileSystem.shader;
-    engine.currentShader = &sprite;
-    glUseProgram(sprite.program);
-    glActiveTexture(GL_TEXTURE0);
-    glUniform1i(glGetUniformLocation(sprite.program, "texOne"), 0);
-    glBindTexture(GL_TEXTURE_2D, colourTexture(particleGenFbo, 0));
-    glActiveTexture(GL_TEXTURE1);
-    glUniform1i(glGetUniformLocation(sprite.program, "texTwo"), 1);
-    glBindTexture(GL_TEXTURE_2D, colourTexture(particleGenFbo, 1));
-    sprite.setFloat("halfSize", 3.0f);
-    sprite.setMat4("cMat", v);
-    sprite.setMat4("pMat", p);
-    sprite.setMat4("invPMat", Mat4::inverse(p));
-    sprite.setLight("LightOne", partTwoLight.evaluate(t, v));
-    for (const ParticleBuffer& buffer : missileSystem.buffers) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
-        glDrawArrays(GL_POINTS, 0, buffer.count);
-    }
-
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glActiveTexture(GL_TEXTURE0);
-    glViewport(0, 0, engine.width, engine.height);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    passThrough.apply(particlesFbo);
-    glDisable(GL_BLEND);
-    maskOverlay.draw();
+    drawDepthPrePass(*this, t, v, p);
+    drawColourPass(*this, t, v, p);
+    drawEdges(*this, t, v);
+    drawTrails(*this, t, v, p);
+    compositeTrails(*this);
 }
