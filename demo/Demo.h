@@ -1,10 +1,11 @@
 #pragma once
 // The one application object: the engine state first, then every resource of every part of the
-// show, held by value. It has static storage (demo/Demo.cpp) and is destroyed last of the system's
-// objects, after the logs and after the window is gone. Construction touches nothing (no GL, no
-// OpenCL, no file, no log line); destruction runs the members' destructors backwards, so every
-// Mesh writes its material file and the OpenCL handles are released. Its methods are the start-up,
-// the shared set-up, the six parts' set-ups and renderers, and the main loop.
+// show, held by value. It has static storage (demo/Demo.cpp) and is destroyed after the logs and
+// after the window is gone; only the sound output is closed after it (core/StaticOrder.h).
+// Construction touches nothing (no GL, no OpenCL, no file, no log line); destruction runs the
+// members' destructors backwards, so every Mesh writes its material file and the OpenCL handles are
+// released. Its methods are the start-up, the shared set-up, the six parts' set-ups and renderers,
+// and the main loop.
 //
 // Members are grouped by the part they belong to and their order is part of the design: it fixes
 // the order of construction and of destruction (where two meshes share a name, the material file

@@ -9,13 +9,14 @@
 
 class CurlNoise {
 public:
-    ClRef<cl_program> noiseProgram;  // "kernels/simplexNoise.cl"
+    ClRef<cl_program> noiseProgram;  // "kernels/simplexNoise.cl"; only in the CurlNoise that built ApplyCurl
     ClRef<cl_kernel> noiseKernel;    // SimplexNoise; only in the CurlNoise that built ApplyCurl
     int size = 0;                    // 256: width, height and work size of the image
     ClRef<cl_mem> image;             // the potential, see kernels/simplexNoise.cl
 
     // Makes the image; the first CurlNoise also builds ApplyCurl and SimplexNoise.
     void init();
-    // Regenerates the image from `time`, waiting until it is done.
+    // Regenerates the image from `time`, waiting until it is done; without the noise kernel it does
+    // nothing but record CL_INVALID_KERNEL in oclContext.err.
     void update(float time);
 };

@@ -13,8 +13,9 @@
 // - CopyThrough: a plain GL buffer and a separate OpenCL buffer; acquire copies GL to CL, release
 //   copies CL to GL. For a stack without persistently mapped GL buffer storage.
 // The caller finishes GL work before an acquire and, for waited runs, the OpenCL queue before a
-// release, as the particle runs do. GL buffers made here are never deleted; their OpenCL views are
-// kept here and released only as the process ends.
+// release, as the particle runs do. A GL buffer handed out is never deleted (one that cannot be
+// mapped in place is replaced by a plain one before it is handed out); the OpenCL views are kept
+// here and released only as the process ends.
 
 #include "particles/OpenCLHeaders.h"
 

@@ -3,8 +3,9 @@
 // shader (engine().postProcessVertexShader) and drawn as engine().quadVbo into whatever target the
 // caller has bound. Its images come from a source framebuffer's attachments chosen by kind
 // ("Color" on unit 0 for COLOR8 or COLOR16, "Depth" on unit 1), its own 3D look-up textures
-// ("Tex3D<i>" on unit 10 + i) and uniform blocks matched by name. The blocks are not owned; no GL
-// object is ever deleted.
+// ("Tex3D<i>" on unit 10 + i) and uniform blocks matched by name. The blocks are not owned. Every
+// program built and every look-up texture lives until the process ends; only a rebuild that gives
+// up deletes the objects it made (render/ProgramBuild.h).
 
 #include "render/Texture3D.h"
 

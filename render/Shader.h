@@ -4,9 +4,10 @@
 // "//</attributes>", vertex source) and the per-mesh uniforms ("//<u>" ... "//</u>", any stage, one
 // "uniform <type> <name>;" per line). The parts add the samplers and features mesh drawing needs.
 //
-// A Shader is a value: copies name the same GL program. No GL program or shader object is ever
-// deleted; every program lives until the process ends. Building is a set-up step and its failures
-// are fatal; reload() is the run-time rebuild that logs failures and keeps the running program.
+// A Shader is a value: copies name the same GL program. Every program built lives until the process
+// ends, the one a rebuild replaces included; only a rebuild that gives up deletes the objects it made
+// (render/ProgramBuild.h). Building is a set-up step and its failures are fatal; reload() is the
+// run-time rebuild that logs compile and link failures and keeps the running program.
 
 #include "render/VectorMath.h"
 #include "render/VertexAttributes.h"

@@ -33,5 +33,6 @@ public:
     void load(const std::string& textureName, int textureSlot, bool nearest, bool clamp);
 };
 
-// Deletes the GL textures of [first, end) and leaves the records empty.
+// Deletes the GL textures of [first, end) and leaves each record without one (id kNoTexture); names
+// and slots stay.
 void destroyTextureRange(Texture* first, Texture* end);

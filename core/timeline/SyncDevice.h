@@ -1,7 +1,8 @@
 #pragma once
 // The timeline: named tracks of keys {row, value, interpolation}, read once from
 // base + "_" + name + ".track" and evaluated at fractional rows without allocating.
-// The device owns its tracks for the whole run; pointers to tracks never change.
+// The device owns its tracks and frees them when it is destroyed, which the program's device never
+// is; pointers to tracks never change.
 
 #include <cstdint>
 #include <string>
@@ -27,11 +28,11 @@ struct SyncTrack {
 
 struct SyncDevice {
     std::string base;                 // "sync/sync"
-    std::vector<SyncTrack*> tracks;   // creation order; owned, never freed
+    std::vector<SyncTrack*> tracks;   // creation order; owned, freed by the destructor
     int trackCount = 0;
 
     explicit SyncDevice(std::string basePath);
-    ~SyncDevice();  // the program's device is never destroyed; one made elsewhere frees its tracks
+    ~SyncDevice();  // frees the tracks (the program's device is never destroyed)
     SyncDevice(const SyncDevice&) = delete;
     SyncDevice& operator=(const SyncDevice&) = delete;
     SyncTrack* getTrack(const std::string& name);  // made and read on first request
