@@ -38,7 +38,7 @@ void writeScene(const std::string& path, const std::string& comment)
 
 // Imports the file with the address space limited to what the process uses now and 256 MB more,
 // so that a larger allocation fails (with std::bad_alloc) instead of being granted.
-void importWithLittleMemory(const std::string& path)
+[[maybe_unused]] void importWithLittleMemory(const std::string& path)
 {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0;
