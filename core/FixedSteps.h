@@ -1,10 +1,11 @@
 #pragma once
 // Fixed simulation steps taken from the accumulated frame time, with a guard against a runaway.
-// A frame takes the steps that are due while the wall time its steps have used is below the
-// larger of a floor budget and half of the show time those steps simulated, and always at least
-// one when one is due. A machine whose steps run at under half of real time therefore takes every
-// step, however long the backlog (a stall of a second is caught up in the next frame). Where steps
-// cost more, the cut comes at the floor budget: the whole steps still due are dropped and the
+// A frame takes the steps that are due as long as, with the next step run, the wall time its steps
+// have used would stay within the larger of a floor budget and half of the show time those steps
+// simulate (the next step is taken to cost what the last one did), and always at least one when
+// one is due. A machine whose steps run at under half of real time therefore takes every step,
+// however long the backlog (a stall of a second is caught up in the next frame). Where steps cost
+// more, the cut comes within the floor budget: the whole steps still due are dropped and the
 // fraction of a step is kept, so each frame stays bounded instead of being longer than the last,
 // and the simulation runs slower than the show rather than falling ever further behind it.
 
@@ -35,9 +36,9 @@ double steadySeconds();
 
 // While `accumulated` holds a whole step: runs step() (which may read `accumulated`, the moment of
 // the step inside the frame), then takes the step off in float, as `accumulated - step`. Stops when
-// less than a step is left, or after a step that ended with the wall time of the frame's steps at
-// or above max(budgetSeconds, kStepShareOfShowTime x the show time they simulated); then drops the
-// whole steps still due and keeps the remainder.
+// less than a step is left, or when one more step costing as much as the last would take the wall
+// time of the frame's steps past max(budgetSeconds, kStepShareOfShowTime x the show time they would
+// then simulate); then drops the whole steps still due and keeps the remainder.
 template <typename Step>
 StepsTaken takeFixedSteps(float& accumulated, const StepBudget& budget, Step&& step)
 {
@@ -45,14 +46,17 @@ StepsTaken takeFixedSteps(float& accumulated, const StepBudget& budget, Step&& s
     if (!(accumulated >= budget.step))
         return taken;
     const double start = budget.now();
-    double simulated = 0.0;
+    double used = 0.0;
+    double last = 0.0;
     do {
         step();
         accumulated = accumulated - budget.step;
         ++taken.steps;
-        simulated += budget.step;
+        const double now = budget.now() - start;
+        last = now - used;
+        used = now;
     } while (accumulated >= budget.step &&
-             budget.now() - start < std::max(budget.budgetSeconds, kStepShareOfShowTime * simulated));
+             used + last <= std::max(budget.budgetSeconds, kStepShareOfShowTime * (taken.steps + 1) * budget.step));
     if (accumulated >= budget.step) {
         const float kept = std::fmod(accumulated, budget.step);
         taken.dropped = accumulated - kept;

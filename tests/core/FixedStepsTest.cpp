@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -48,16 +49,16 @@ TEST(FixedSteps, EveryDueStepWhileStepsRunUnderHalfOfRealTimeElseACutAtTheFloorB
         {kPartTwoStep, 1.0f, 0.0003, kAll, "a one-second stall, 0.3 ms steps: all 160 in one frame"},
         {kPartTwoStep, 1.0f, 0.003, kAll, "a one-second stall, 3 ms steps (48 % of real time): all 160"},
         {kPartTwoStep, 24.0f, 1e-7, kAll, "part two's first frame after part one: 3840 steps that move nothing"},
-        {kPartTwoStep, 1.0f, 0.004, 5, "4 ms steps: cut once they have used 1/60 s (the fifth ends at 20 ms)"},
-        {kPartTwoStep, 1.0f, 0.0032, 6, "just over half of real time: the cut still comes at 1/60 s"},
-        {kPartTwoStep, 1.0f, 0.010, 2, "10 ms steps: the second starts at 10 ms, inside 1/60 s"},
+        {kPartTwoStep, 1.0f, 0.004, 4, "4 ms steps: cut at 1/60 s (a fifth would end at 20 ms)"},
+        {kPartTwoStep, 1.0f, 0.0032, 5, "just over half of real time: the cut still comes at 1/60 s"},
+        {kPartTwoStep, 1.0f, 0.010, 1, "10 ms steps: one a frame (a second would end at 20 ms)"},
         {kPartTwoStep, 1.0f, 0.020, 1, "20 ms steps: one a frame"},
-        {kPartTwoStep, 0.0333333f, 0.006, 3, "the third 6 ms step ends past 1/60 s"},
-        {kPartTwoStep, 2.0f, 0.004, 5, "a two-second stall on the 4 ms machine: the same five"},
+        {kPartTwoStep, 0.0333333f, 0.006, 2, "a third 6 ms step would end past 1/60 s"},
+        {kPartTwoStep, 2.0f, 0.004, 4, "a two-second stall on the 4 ms machine: the same four"},
         {kPartFourStep, 1.0f / 60.0f, 0.01, kAll, "one step of part four"},
         {kPartFourStep, 0.1f, 0.002, kAll, "six steps"},
         {kPartFourStep, 1.0f, 0.008, kAll, "a one-second stall of part four, 8 ms steps (48 %): all 60"},
-        {kPartFourStep, 1.0f, 0.009, 2, "part four, 9 ms steps (54 %): cut at 1/60 s"},
+        {kPartFourStep, 1.0f, 0.009, 1, "part four, 9 ms steps (54 %): cut at 1/60 s, one a frame"},
         {kPartFourStep, 1.0f, 0.030, 1, "part four, 30 ms steps: one a frame"},
     };
     for (const auto& c : cases) {
@@ -88,8 +89,11 @@ TEST(FixedSteps, EveryDueStepWhileStepsRunUnderHalfOfRealTimeElseACutAtTheFloorB
         // The whole steps still due are dropped; the fraction of a step is kept for the next frame.
         EXPECT_LT(accumulated, c.step);
         EXPECT_GE(accumulated, 0.0f);
-        const float expectedFraction = std::fmod(c.accumulated - static_cast<float>(c.steps) * c.step, c.step);
-        EXPECT_NEAR(accumulated, expectedFraction, 1e-5f);
+        // The fraction of what is left after the steps taken, each taken off in float as the steps do.
+        float left = c.accumulated;
+        for (int n = 0; n < c.steps; ++n)
+            left = left - c.step;
+        EXPECT_EQ(accumulated, std::fmod(left, c.step));
         EXPECT_NEAR(taken.dropped + static_cast<float>(c.steps) * c.step + accumulated, c.accumulated, 1e-5f);
         EXPECT_NEAR(taken.dropped, std::round(taken.dropped / c.step) * c.step, 1e-5f) << "whole steps";
     }
@@ -106,9 +110,9 @@ TEST(FixedSteps, FramesNeverGrowAndAMachineThatKeepsUpCatchesUpAStallInOneFrame)
         double stepCost;
         int stepsPerFrame;  // once settled, or kAll
     } cases[] = {
-        {kPartTwoStep, 0.0003, kAll}, {kPartTwoStep, 0.003, kAll}, {kPartTwoStep, 0.004, 5},
-        {kPartTwoStep, 0.010, 2},     {kPartTwoStep, 0.020, 1},    {kPartFourStep, 0.008, kAll},
-        {kPartFourStep, 0.009, 2},
+        {kPartTwoStep, 0.0003, kAll}, {kPartTwoStep, 0.003, kAll}, {kPartTwoStep, 0.004, 4},
+        {kPartTwoStep, 0.010, 1},     {kPartTwoStep, 0.020, 1},    {kPartFourStep, 0.008, kAll},
+        {kPartFourStep, 0.009, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "steps of " << c.step << " s costing " << c.stepCost << " s");
@@ -145,7 +149,8 @@ TEST(FixedSteps, FramesNeverGrowAndAMachineThatKeepsUpCatchesUpAStallInOneFrame)
         }
         EXPECT_LT(simulated, 0.9 * shown) << "a machine that cannot keep up runs the simulation slower";
         for (int n = 0; n < 300; ++n) {
-            EXPECT_LE(frames[static_cast<size_t>(n)], draw + kStepBudgetSeconds + c.stepCost + 1e-9) << "frame " << n;
+            EXPECT_LE(frames[static_cast<size_t>(n)], draw + std::max(kStepBudgetSeconds, c.stepCost) + 1e-9)
+                << "frame " << n;
             if (n > 0) {
                 EXPECT_EQ(steps[static_cast<size_t>(n)], c.stepsPerFrame) << "frame " << n;
             }
