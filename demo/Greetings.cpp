@@ -1,6 +1,6 @@
 #include "demo/Greetings.h"
 
-#include "core/FloatToInt.h"
+#include "scene/Camera.h"
 
 namespace {
 
@@ -60,10 +60,5 @@ void hideGreetRegion(int group, Vec4* positions, int count)
 
 int greetCameraIndex(float curCam)
 {
-    const int index = truncateToInt(curCam);
-    if (index < 0)
-        return 0;
-    if (index >= 2)
-        return 1;
-    return index;
+    return cameraIndexFor(curCam, 2);
 }

@@ -225,14 +225,9 @@ void setFrameState()
 // The camera the timeline cuts to; out-of-range values hold the first or the last.
 Camera& chooseCamera(Demo& d)
 {
-    int chosen = truncateToInt(d.curCamTrack->valueAt(d.engine.row));
-    const int last = static_cast<int>(d.partSixCameraList.size()) - 1;
-    if (chosen < 0)
-        chosen = 0;
-    if (chosen > last)
-        chosen = last;
-    d.partSixCurrentCamera = chosen;
-    return *d.partSixCameraList[static_cast<size_t>(chosen)];
+    const int c = cameraIndexFor(d.curCamTrack->valueAt(d.engine.row), static_cast<int>(d.partSixCameraList.size()));
+    d.partSixCurrentCamera = c;
+    return *d.partSixCameraList[static_cast<size_t>(c)];
 }
 
 // Depth pre-pass; its matrices serve the colour pass too.

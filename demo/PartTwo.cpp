@@ -149,12 +149,7 @@ void resetFirstCamera(Camera& first)
 // The camera the timeline cuts to; out-of-range values hold the first or the last.
 Camera& chooseCamera(Demo& d)
 {
-    const int last = static_cast<int>(d.partTwoCameraList.size()) - 1;
-    int c = truncateToInt(d.curCamTrack->valueAt(d.engine.row));
-    if (c < 0)
-        c = 0;
-    if (c > last)
-        c = last;
+    const int c = cameraIndexFor(d.curCamTrack->valueAt(d.engine.row), static_cast<int>(d.partTwoCameraList.size()));
     d.partTwoCurrentCamera = c;
     return *d.partTwoCameraList[static_cast<size_t>(c)];
 }

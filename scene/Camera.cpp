@@ -1,5 +1,6 @@
 #include "scene/Camera.h"
 
+#include "core/FloatToInt.h"
 #include "core/Log.h"
 #include "scene/NodeAnimation.h"
 #include "scene/NodeTransform.h"
@@ -74,4 +75,14 @@ void Camera::load(FbxScene* scene, const std::string& name)
 {
     axisMode = axisModeFromComment(scene->comment);
     loadNodeAnimation(scene, curves, name, 1.0f, -1);
+}
+
+int cameraIndexFor(float curCam, int count)
+{
+    const int index = truncateToInt(curCam);
+    if (index < 0)
+        return 0;
+    if (index > count - 1)
+        return count - 1;
+    return index;
 }

@@ -38,3 +38,7 @@ public:
     // Evaluates the channels at t seconds, rebuilds the view and returns it; fatal without curves.
     const Mat4& update(float t);
 };
+
+// The camera of a list of `count` (at least one) that a "curCam" track value picks: the value
+// truncated toward zero as x86 converts it, then held to the first or the last camera.
+int cameraIndexFor(float curCam, int count);

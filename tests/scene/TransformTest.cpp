@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <array>
 
 namespace {
@@ -265,4 +267,18 @@ TEST(MatrixSet, ModelViewProjectionAndNormalMatrixByHand)
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(data[i], normal[i], 1e-6f) << "nMat element " << i;
     EXPECT_EQ(mesh.uniforms.size(), 6u);
+}
+
+TEST(CameraTest, CurCamValuePicksACameraHeldToTheList)
+{
+    const struct {
+        float value;
+        int count;
+        int index;
+    } cases[] = {
+        {0.0f, 8, 0},  {2.9f, 8, 2},  {-0.9f, 8, 0},         {-3.0f, 8, 0}, {7.0f, 8, 7},
+        {9.5f, 8, 7},  {1.0f, 1, 0},  {std::nanf(""), 8, 0},  {1e10f, 2, 0}, {-1e10f, 2, 0},
+    };  // NaN and values beyond the int range convert as x86 does, to INT_MIN: the first camera
+    for (const auto& c : cases)
+        EXPECT_EQ(cameraIndexFor(c.value, c.count), c.index) << c.value << " of " << c.count;
 }
