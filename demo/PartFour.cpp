@@ -28,7 +28,7 @@ namespace {
 // budget, and where it runs out the words slow down instead of every frame growing longer.
 constexpr float kStep = 1.0f / 60.0f;
 
-DroppedStepsNote partFourDrops{"four"};
+DroppedStepsNote partFourDroppedSteps{"four"};
 
 const char* const kGroupNames[8] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
 
@@ -148,7 +148,7 @@ void Demo::renderPartFour()
                                        Vec4{0.0f, 0.0f, 0.0f, 0.0f});
         }
     });
-    noteDroppedSteps(partFourDrops, taken);
+    noteDroppedSteps(partFourDroppedSteps, taken);
 
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
