@@ -128,8 +128,10 @@ void Shader::parseUniforms(const std::string& text)
             return;
         const size_t lineEnd = std::min(block.find('\n', i), block.size());
         const std::string line = block.substr(i, lineEnd - i);
-        // A line of only spaces and tabs, as editors leave behind, holds no declaration either.
-        if (line.find_first_not_of(" \t") == std::string::npos) {
+        // A line of only tabs holds no declaration either (the scan for the space after the first
+        // word passes over it). A line with a space before its first word, one of only spaces
+        // included, has an empty type and is refused below.
+        if (line.find_first_not_of('\t') == std::string::npos) {
             if (lineEnd == block.size())
                 return;
             i = lineEnd + 1;

@@ -37,9 +37,9 @@ TEST(ShaderAnnotations, AcceptedUniformBlocks)
          {{"fade", 0}, {"tint", 1}, {"c", 2}, {"nMat", 3}, {"mvpMat", 4}}},
         {"tabs become part of the first word", "//<u>\n\tuniform float a;\n\t\tuniform vec3 b;\n//</u>\n", {{"a", 0}, {"b", 1}}},
         {"empty lines are passed over", "//<u>\n\nuniform float a;\n\n\nuniform float b;\n\n//</u>\n", {{"a", 0}, {"b", 0}}},
-        {"lines of only spaces and tabs are passed over",
-         "//<u>\n  \nuniform float a;\n\t\n \t \nuniform vec3 b;\n\t\t\n//</u>\n", {{"a", 0}, {"b", 1}}},
-        {"a blank last line before an indented closing tag", "//<u>\nuniform float a;\n  \n  //</u>\n", {{"a", 0}}},
+        {"lines of only tabs are passed over", "//<u>\n\t\nuniform float a;\n\t\n\t\t\t\nuniform vec3 b;\n\t\t\n//</u>\n",
+         {{"a", 0}, {"b", 1}}},
+        {"a line of tabs last before a closing tag indented by tabs", "//<u>\nuniform float a;\n\t\t\n\t\t//</u>\n", {{"a", 0}}},
         {"only the first block counts", "//<u>\nuniform float a;\n//</u>\n//<u>\nuniform float b;\n//</u>\n", {{"a", 0}}},
         {"the first word may be anything", "//<u>\nconst float k;\n//</u>\n", {{"k", 0}}},
         {"no block", "uniform float a;\n", {}},
@@ -76,10 +76,13 @@ TEST(ShaderAnnotations, RefusedUniformLinesEndTheProcess)
         {"//<u>\nuniform float\nuniform float y;\n//</u>\n",
          "Parse error: shader zPass: uniform line \"uniform float\" is not \"<word> <type> <name>;\""},
         {"//<u>\nuniform\n//</u>\n", "Parse error: shader zPass: uniform line \"uniform\" is not \"<word> <type> <name>;\""},
-        // A blank line is passed over; an indented line after it is still refused.
-        {"//<u>\n \t\n  uniform float x;\n//</u>\n",
+        // A line of only tabs is passed over; an indented line after it is still refused.
+        {"//<u>\n\t\t\n  uniform float x;\n//</u>\n",
          "Parse error:  (shader zPass, uniform line \"  uniform float x;\": no type after the first word; indent with "
          "tabs, not spaces)"},
+        // A line of only spaces is indented too: its type comes out empty.
+        {"//<u>\n   \nuniform float x;\n//</u>\n",
+         "Parse error:  (shader zPass, uniform line \"   \": no type after the first word; indent with tabs, not spaces)"},
         {"//<u>\nuniform float x;\n", "Parse error: shader zPass: //<u> without //</u>"},
         {"void main(){}\n//<u>", "Parse error: shader zPass: //<u> without //</u>"},
     };
