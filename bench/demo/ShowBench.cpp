@@ -13,7 +13,7 @@
 // all threads per frame (less sensitive to the machine's load than the wall times), and for parts two
 // and four the simulated time (steps taken x step, counted from the kernel runs) against the show
 // time that passed, and the time dropped. Run under X from anywhere:
-//   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/demo/show_bench [PART ...]
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/demo/show_bench [PART ...]   (PART: 1 to 6 or one to six)
 // SHOW_BENCH_PASSES=1 adds each pass's share of the frame and the OpenCL kernels' device times
 // (event profiling): passes are bounded by glFinish at every program or framebuffer switch;
 // SHOW_BENCH_PASSES=queries uses GL timestamp queries instead, for a driver whose queries time the
@@ -395,15 +395,24 @@ probe::PassTiming passTimingFromEnvironment()
     return std::strcmp(value, "queries") == 0 ? probe::PassTiming::queries : probe::PassTiming::finish;
 }
 
+// The part an argument names, as a number or a word ("2" or "two"); 0 when it names none.
+int partNamed(const char* argument)
+{
+    for (int part = 1; part <= 6; ++part)
+        if (std::strcmp(argument, kPartNames[part]) == 0 || std::to_string(part) == argument)
+            return part;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<int> parts;
     for (int i = 1; i < argc; ++i) {
-        const int part = std::atoi(argv[i]);
-        if (part < 1 || part > 6) {
-            std::fprintf(stderr, "usage: show_bench [PART ...]   (parts 1 to 6; all when none)\n");
+        const int part = partNamed(argv[i]);
+        if (part == 0) {
+            std::fprintf(stderr, "usage: show_bench [PART ...]   (parts 1 to 6 or one to six; all when none)\n");
             return 2;
         }
         parts.push_back(part);
