@@ -7,6 +7,7 @@
 #include "demo/Greetings.h"
 #include "demo/PartFour.h"
 #include "particles/MeshSpawn.h"
+#include "particles/ParticleKernels.h"
 #include "scene/SceneImport.h"
 
 #include <GL/glew.h>
@@ -133,7 +134,7 @@ void Demo::renderPartFour()
         engine.accumulatedTime = 0.0f;
     }
 
-    const StepBudget budget{kStep, kStepBudgetSeconds, steadySeconds};
+    const StepBudget budget{kStep, kStepBudgetSeconds, steadySeconds, glWaitSeconds};
     const StepsTaken taken = takeFixedSteps(engine.accumulatedTime, budget, [&] {
         curlNoise.update(engine.deltaTime);
         for (int g = 0; g < 8; ++g) {

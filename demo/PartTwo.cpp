@@ -113,7 +113,7 @@ void rebuildOnTab(Demo& d)
 void stepMissiles(Demo& d, float t)
 {
     EngineState& engine = d.engine;
-    const StepBudget budget{kMissileStep, kStepBudgetSeconds, steadySeconds};
+    const StepBudget budget{kMissileStep, kStepBudgetSeconds, steadySeconds, glWaitSeconds};
     const StepsTaken taken = takeFixedSteps(engine.accumulatedTime, budget, [&] {
         if (t > kSimulationStart) {
             for (ConeEmitter& emitter : d.missileEmitters)

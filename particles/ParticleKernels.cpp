@@ -1,5 +1,6 @@
 #include "particles/ParticleKernels.h"
 
+#include "core/FixedSteps.h"
 #include "core/StaticOrder.h"
 #include "particles/GlClSharing.h"
 #include "particles/OpenCLContext.h"
@@ -48,9 +49,29 @@ void waitAndReleaseEvent(cl_event event)
     clReleaseEvent(event);
 }
 
+namespace {
+
+double glWaited = 0.0;
+
+}  // namespace
+
+void finishGlForOpenCL()
+{
+    // The first wait of a frame holds the previous frame's drawing and, with V-Sync on a GPU, its
+    // swap: up to a whole refresh that is no cost of the step that happens to wait for it.
+    const double start = steadySeconds();
+    glFinish();
+    glWaited += steadySeconds() - start;
+}
+
+double glWaitSeconds()
+{
+    return glWaited;
+}
+
 void acquireSharedPositions(cl_mem positions)
 {
-    glFinish();
+    finishGlForOpenCL();
     cl_event event = nullptr;
     if (enqueueAcquireGlBuffer(oclContext.queue.get(), positions, &event) != CL_SUCCESS)
         event = nullptr;

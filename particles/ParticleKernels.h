@@ -31,6 +31,12 @@ size_t globalSizeFor(int count);
 // event (a command that could not be enqueued) returns at once.
 void waitAndReleaseEvent(cl_event event);
 
+// Finishes GL before OpenCL takes a shared buffer, adding the wall time of the wait to glWaitSeconds().
+void finishGlForOpenCL();
+
+// Wall seconds spent so far in finishGlForOpenCL: what the fixed steps leave out of their cost.
+double glWaitSeconds();
+
 // The waited hand-over of a shared run: finishes GL, acquires `positions` for OpenCL, flushes and
 // waits until the acquire has completed.
 void acquireSharedPositions(cl_mem positions);

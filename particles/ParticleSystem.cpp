@@ -143,7 +143,7 @@ void ParticleSystem::runAffector(const ClRef<cl_kernel>& kernel, int bufferIndex
     const int size = segment.end - segment.start;
     const int range = std::min(kAffectorRange, size);
 
-    glFinish();
+    finishGlForOpenCL();
     enqueueAcquireGlBuffer(oclContext.queue.get(), buffer.positions, nullptr);
     setArg(kernel.get(), 0, buffer.positions);
     setArg(kernel.get(), 1, buffer.velocities.get());

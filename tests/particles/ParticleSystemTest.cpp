@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "core/EngineState.h"
+#include "core/FixedSteps.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -241,6 +243,37 @@ TEST_F(ParticleSystemTest, AffectorRunColoursFromLifeOnTheFirstSegmentOnly)
     // The fixed range of 163840 particles does not spill into the next segment.
     EXPECT_EQ(p[256].w, 0.25f);
     EXPECT_EQ(p[511].w, 0.25f);
+}
+
+// The fixed steps leave the wait for GL out of their cost: both kinds of run that hand the
+// positions to OpenCL count the wait they begin with, and only that, in glWaitSeconds.
+TEST_F(ParticleSystemTest, RunsCountTheirWaitForGlApart)
+{
+    ParticleSystem system;
+    system.init("testSprite", "testSprite", "null");
+    ClRef<cl_kernel> colourFromLife;
+    createAffectorKernel("SetColorFromLife", colourFromLife);
+    system.addBuffer("Waiting", 256);
+    std::vector<Vec4> positions(256), velocities(256), data(256, Vec4{10, 1, 0, 10});
+    system.buffers[0].addSegment(256, positions.data(), velocities.data(), data.data());
+    const std::function<void()> runs[] = {
+        [&] { system.updatePositions(0, 0.01f, Vec4{999, 0, 0, 0}); },
+        [&] { system.runAffector(colourFromLife, 0, 0.0f, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0}); },
+    };
+    for (const auto& run : runs) {
+        // Work left in GL's queue, which the run must wait for.
+        glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+        for (int n = 0; n < 20; ++n)
+            glClear(GL_COLOR_BUFFER_BIT);
+        const double waitedBefore = glWaitSeconds();
+        const double start = steadySeconds();
+        run();
+        const double wall = steadySeconds() - start;
+        const double waited = glWaitSeconds() - waitedBefore;
+        EXPECT_GT(waited, 0.0);
+        EXPECT_LE(waited, wall);
+        clFinish(oclContext.queue.get());
+    }
 }
 
 // What OpenCL wrote, OpenGL draws from the same vertex buffer, in every way this stack can share
