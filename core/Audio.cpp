@@ -117,8 +117,11 @@ bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, l
         problem = std::string("mpg123: ") + mpg123_plain_strerror(result);
         return false;
     }
-    mpg123_param(mh.handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // Automatic resampling is the library's default; it is named because joined files rely on it.
+    mpg123_param(mh.handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_AUTO_RESAMPLE, 0);
     // One output format for the whole file: whatever rate and channel count it starts with, 16-bit.
+    // Where the rate or channel count changes partway (files joined), the decoder converts the
+    // frames that follow to that format, so the whole file still decodes.
     mpg123_format_none(mh.handle);
     const long* rates = nullptr;
     size_t rateCount = 0;
@@ -145,8 +148,15 @@ bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, l
         samples.insert(samples.end(), pcm, pcm + done / sizeof(int16_t));
         if (result == MPG123_DONE)
             break;
-        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
-            break;  // damaged data ends the tune where it is
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
+            // Damaged data that the decoder cannot get past ends the tune where it is; the show
+            // plays on with what was decoded, and the log says where and why.
+            const double seconds = static_cast<double>(samples.size()) / channels / static_cast<double>(rate);
+            infoLog << "Tune " << path << " ends at " << seconds << " s, where decoding stopped at byte "
+                    << mpg123_tell_stream(mh.handle) << " of " << file.size << ": " << mpg123_strerror(mh.handle)
+                    << std::endl;
+            break;
+        }
     }
     if (channels != 1 && channels != 2) {
         problem = "has " + std::to_string(channels) + " channels, not one or two";

@@ -1,5 +1,6 @@
 #include "core/Audio.h"
 
+#include "TestFiles.h"
 #include "ToneMp3.h"
 
 #include <AL/al.h>
@@ -45,19 +46,115 @@ void release(MusicStream* music)
     delete music;
 }
 
-}  // namespace
-
-TEST_F(AudioTest, DecodesTheWholeFileAtOpen)
-{
+// A file decoded, with what the decode wrote to the log.
+struct Decoded {
+    bool ok = false;
     std::vector<int16_t> samples;
     int channels = 0;
     long rate = 0;
     std::string problem;
-    ASSERT_TRUE(decodeMp3((dir / "long.mp3").c_str(), samples, channels, rate, problem)) << problem;
-    EXPECT_EQ(channels, 2);
-    EXPECT_EQ(rate, 44100);
+    std::string log;
+    double seconds() const { return static_cast<double>(samples.size()) / channels / static_cast<double>(rate); }
+};
+
+Decoded decode(const fs::path& path)
+{
+    Decoded d;
+    testing::internal::CaptureStdout();
+    d.ok = decodeMp3(path.c_str(), d.samples, d.channels, d.rate, d.problem);
+    d.log = testing::internal::GetCapturedStdout();
+    return d;
+}
+
+// The tone's frequency between two times (held to the decoded length): rising zero crossings of the
+// left channel per second.
+double toneFrequency(const Decoded& d, double from, double to)
+{
+    const auto first = static_cast<size_t>(from * static_cast<double>(d.rate));
+    const auto last = std::min(static_cast<size_t>(to * static_cast<double>(d.rate)), d.samples.size() / 2);
+    int crossings = 0;
+    for (size_t frame = first + 1; frame < last; ++frame)
+        if (d.samples[(frame - 1) * 2] < 0 && d.samples[frame * 2] >= 0)
+            ++crossings;
+    return crossings / (to - from);
+}
+
+}  // namespace
+
+TEST_F(AudioTest, DecodesTheWholeFileAtOpen)
+{
+    const Decoded d = decode(dir / "long.mp3");
+    ASSERT_TRUE(d.ok) << d.problem;
+    EXPECT_EQ(d.channels, 2);
+    EXPECT_EQ(d.rate, 44100);
     // The encoder's padding may add up to a few frames of 1152 samples.
-    EXPECT_NEAR(static_cast<double>(samples.size()) / 2.0 / 44100.0, 3.0, 0.1);
+    EXPECT_NEAR(d.seconds(), 3.0, 0.1);
+    EXPECT_NEAR(toneFrequency(d, 0.5, 2.5), 440.0, 2.0);
+    EXPECT_EQ(d.log, "") << "a whole decode writes no line";
+}
+
+// Two MP3 files of different rates joined: the part that follows the change is converted to the
+// rate the file starts with, so the whole tune decodes, at its own pitch, and nothing is logged.
+TEST_F(AudioTest, ARateChangePartwayIsConvertedAndTheWholeFileDecodes)
+{
+    const std::pair<int, int> rates[] = {{44100, 22050}, {44100, 48000}, {22050, 44100}, {48000, 8000}};
+    for (const auto& [firstRate, secondRate] : rates) {
+        const fs::path path = dir / ("joined-" + std::to_string(firstRate) + "-" + std::to_string(secondRate) + ".mp3");
+        ASSERT_TRUE(writeToneMp3(path.string(), 2.0, 440.0, firstRate));
+        ASSERT_TRUE(writeToneMp3(path.string(), 1.0, 660.0, secondRate, true));
+        const Decoded d = decode(path);
+        SCOPED_TRACE(path.filename().string());
+        ASSERT_TRUE(d.ok) << d.problem;
+        EXPECT_EQ(d.rate, firstRate);
+        EXPECT_EQ(d.channels, 2);
+        // Both parts, each with its encoder's delay and padding.
+        EXPECT_GE(d.seconds(), 3.0);
+        EXPECT_LE(d.seconds(), 3.4);
+        EXPECT_NEAR(toneFrequency(d, 0.5, 1.8), 440.0, 5.0);
+        EXPECT_NEAR(toneFrequency(d, 2.4, 2.9), 660.0, 10.0) << "the second part at its own pitch";
+        EXPECT_EQ(d.log, "");
+    }
+}
+
+// Damage the decoder gets past costs a frame or two at most and is not logged. Damage it cannot
+// get past ends the tune there, and one line names the file, the second where the tune now ends,
+// the byte where decoding stopped and the decoder's reason.
+TEST_F(AudioTest, DecodingThatStopsBeforeTheFileEndsIsLoggedWithWhereAndWhy)
+{
+    const std::string tone = testsupport::readFile(dir / "long.mp3");
+    const size_t middle = tone.size() / 2;
+    const std::string zeros(10000, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        double seconds;  // where the tune ends
+        bool logged;
+    };
+    const Case cases[] = {
+        {"cut-mid-frame", tone.substr(0, tone.size() - 100), 3.0, false},
+        {"some-junk-in-the-middle", tone.substr(0, middle) + std::string(500, '\0') + tone.substr(middle), 3.0, false},
+        {"junk-in-the-middle", tone.substr(0, middle) + zeros + tone.substr(middle), 1.5, true},
+        {"junk-at-the-end", tone + zeros, 3.0, true},
+    };
+    const std::string reason = "Failed to find valid MPEG data within limit on resync.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / (std::string(c.name) + ".mp3");
+        testsupport::writeFile(path, c.bytes);
+        const Decoded d = decode(path);
+        ASSERT_TRUE(d.ok) << d.problem;
+        EXPECT_NEAR(d.seconds(), c.seconds, 0.1);
+        if (!c.logged) {
+            EXPECT_EQ(d.log, "");
+            continue;
+        }
+        const std::string start = "Tune " + path.string() + " ends at ";
+        ASSERT_EQ(d.log.rfind(start, 0), 0u) << d.log;
+        EXPECT_NEAR(std::stod(d.log.substr(start.size())), d.seconds(), 0.001) << d.log;
+        EXPECT_NE(d.log.find(" s, where decoding stopped at byte "), std::string::npos) << d.log;
+        EXPECT_NE(d.log.find(" of " + std::to_string(c.bytes.size()) + ": " + reason), std::string::npos) << d.log;
+        EXPECT_EQ(std::count(d.log.begin(), d.log.end(), '\n'), 1) << d.log;
+    }
 }
 
 TEST_F(AudioTest, TheOutputMixesAt44100Hz)

@@ -7,9 +7,8 @@
 #include <fstream>
 #include <vector>
 
-bool writeToneMp3(const std::string& path, double seconds, double frequency)
+bool writeToneMp3(const std::string& path, double seconds, double frequency, int rate, bool append)
 {
-    const int rate = 44100;
     const int frames = static_cast<int>(seconds * rate);
     std::vector<int16_t> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
@@ -35,7 +34,7 @@ bool writeToneMp3(const std::string& path, double seconds, double frequency)
     lame_close(lame);
     if (size < 0 || tail < 0)
         return false;
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(path, append ? std::ios::binary | std::ios::app : std::ios::binary);
     out.write(reinterpret_cast<const char*>(mp3.data()), size + tail);
     return static_cast<bool>(out);
 }
