@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
 constexpr size_t kHeaderBytes = 4;
 constexpr size_t kKeyBytes = 9;  // int32 row, float32 value, int8 type, packed
+// The most key data one track file may hold: about 119 million keys, where the show's longest
+// track has a few hundred. A larger count is a damaged file, refused before anything is allocated.
+constexpr size_t kMaxKeyBytes = size_t{1} << 30;
 
 int32_t readInt32(const char* bytes)
 {
@@ -27,6 +31,23 @@ float readFloat32(const char* p)
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+// Reads the keys of an open track file of fileSize bytes; why it cannot, or empty.
+std::string readTrackKeys(DataFileReader& reader, size_t fileSize, std::vector<SyncKey>& keys)
+{
+    // Only the bytes the keys take are read, once the count has been checked against the file's
+    // size and the bound; a tail after the last key is never looked at, however long.
+    std::string bytes;
+    size_t length = 0;
+    std::string problem = readDataFileBytes(reader, kHeaderBytes, bytes);
+    if (problem.empty())
+        problem = trackFileLength(bytes, fileSize, length);
+    if (problem.empty())
+        problem = readDataFileBytes(reader, length - bytes.size(), bytes);
+    if (problem.empty())
+        problem = parseTrackFile(bytes, keys);
+    return problem;
 }
 
 }  // namespace
@@ -123,6 +144,9 @@ std::string trackFileLength(std::string_view head, size_t fileSize, size_t& leng
     if (needed > fileSize)
         return "key count " + std::to_string(count) + " needs " + std::to_string(needed) + " bytes, the file holds " +
                std::to_string(fileSize);
+    if (needed - kHeaderBytes > kMaxKeyBytes)
+        return "key count " + std::to_string(count) + " takes " + std::to_string(needed - kHeaderBytes) +
+               " bytes, more than the " + byteCountText(kMaxKeyBytes) + " a track's keys may take";
     length = needed;
     return std::string();
 }
@@ -140,6 +164,16 @@ std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys)
         keys[k].value = readFloat32(p + 4);
         keys[k].type = static_cast<int8_t>(p[8]);
     }
+    // Keys are searched as sorted by row: a row below the one before it would be looked up wrongly
+    // (a reversed "Part" ends the show after its first frame). Equal rows are accepted.
+    for (size_t k = 1; k < keys.size(); ++k) {
+        if (keys[k].row < keys[k - 1].row) {
+            std::string problem = "rows out of order: key " + std::to_string(k) + " at row " + std::to_string(keys[k].row) +
+                                  " after key " + std::to_string(k - 1) + " at row " + std::to_string(keys[k - 1].row);
+            keys.clear();
+            return problem;
+        }
+    }
     return std::string();
 }
 
@@ -156,17 +190,15 @@ int SyncDevice::readTrack(SyncTrack& track) const
         infoLog << "Can't open track file: " << path << " (" << file.problem << "), the track reads 0" << std::endl;
         return -1;
     }
-    // Only the bytes the keys take are read, once the count has been checked against the file's
-    // size; a tail after the last key is never looked at, however long.
-    std::string bytes;
-    size_t length = 0;
-    std::string problem = readDataFileBytes(reader, kHeaderBytes, bytes);
-    if (problem.empty())
-        problem = trackFileLength(bytes, file.size, length);
-    if (problem.empty())
-        problem = readDataFileBytes(reader, length - bytes.size(), bytes);
-    if (problem.empty())
-        problem = parseTrackFile(bytes, track.keys);
+    // Memory can run out below the bound on the keys (little left, or an address-space limit):
+    // that ends the start naming the file, once what was read is freed.
+    std::string problem;
+    try {
+        problem = readTrackKeys(reader, file.size, track.keys);
+    } catch (const std::bad_alloc&) {
+        track.keys = std::vector<SyncKey>();
+        problem = "not enough memory to read its keys";
+    }
     // A file that opens but is damaged would leave the track at 0 without a word.
     if (!problem.empty())
         errorLog << "Can't read track file: " << path << " (" << problem << ")" << std::endl;

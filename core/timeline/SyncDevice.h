@@ -19,7 +19,7 @@ struct SyncKey {
 
 struct SyncTrack {
     std::string name;
-    std::vector<SyncKey> keys;  // ascending by row, as stored
+    std::vector<SyncKey> keys;  // in file order, which is ascending by row (equal rows allowed)
     int keyCount = 0;
 
     int floorKeyIndex(int row) const;  // key at row or the last one before it; -1 when none
@@ -38,16 +38,17 @@ struct SyncDevice {
     SyncTrack* getTrack(const std::string& name);  // made and read on first request
     int findTrack(const std::string& name) const;  // index of the exact name, or -1
     // 0 when read; -1 when there is no file or it cannot be opened or is not a regular file (the
-    // track stays empty; the last two are logged). A file that opens but is damaged is fatal,
-    // naming the file and what is wrong with it.
+    // track stays empty; the last two are logged). A file that opens but is damaged, or whose keys
+    // memory cannot hold, is fatal, naming the file and what is wrong with it.
     int readTrack(SyncTrack& track) const;
 };
 
 // How many bytes of a track file its keys take, from its first bytes and the file's size, into
 // length. Returns why the file cannot hold them (too short for the count, a negative count, a count
-// beyond the file's size); empty when it can.
+// beyond the file's size, keys of more than 1 GiB); empty when it can.
 std::string trackFileLength(std::string_view head, size_t fileSize, size_t& length);
 
 // The track file's bytes, parsed into keys in file order; bytes after the last key are not looked
-// at. Returns why they cannot be (as trackFileLength), leaving no keys; empty when parsed.
+// at. Returns why they cannot be (as trackFileLength, or a key at a lower row than the one before
+// it), leaving no keys; empty when parsed.
 std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys);

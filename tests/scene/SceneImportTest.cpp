@@ -6,11 +6,10 @@
 #include "scene/Mesh.h"
 #include "scene/fbx/FbxImporter.h"
 
+#include "LittleMemory.h"
 #include "MeshFixtures.h"
 #include "SceneTestSupport.h"
 #include "fbx/FbxTestFiles.h"
-
-#include <sys/resource.h>
 
 using scenetest::SceneTest;
 
@@ -40,13 +39,7 @@ void writeScene(const std::string& path, const std::string& comment)
 // so that a larger allocation fails (with std::bad_alloc) instead of being granted.
 [[maybe_unused]] void importWithLittleMemory(const std::string& path)
 {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0;
-    statm >> pages;
-    rlimit limit{};
-    limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
-    limit.rlim_max = limit.rlim_cur;
-    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+    if (!testsupport::leaveLittleMemory())
         std::_Exit(9);
     loadFbxScene(path, nullptr);
 }

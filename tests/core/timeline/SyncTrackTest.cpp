@@ -1,7 +1,9 @@
 #include "core/timeline/SyncDevice.h"
 
+#include "LittleMemory.h"
 #include "TestFiles.h"
 #include "TestTag.h"
+#include "TestUser.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,9 @@ TEST(SyncTrackFile, ParsesKeysAndRefusesDamagedFiles)
     EXPECT_EQ(keys.size(), 1u);
     EXPECT_EQ(parseTrackFile(trackBytes(0, {}), keys), "");
     EXPECT_TRUE(keys.empty());
+    // Keys at the same row are kept as they are.
+    ASSERT_EQ(parseTrackFile(trackBytes(3, {{0, 1.0f, 0}, {32, 2.0f, 0}, {32, 3.0f, 0}}), keys), "");
+    EXPECT_EQ(keys.size(), 3u);
 
     const struct {
         std::string bytes;
@@ -121,11 +126,22 @@ TEST(SyncTrackFile, ParsesKeysAndRefusesDamagedFiles)
         {trackBytes(0x7fffffff, stored), "key count 2147483647 needs 19327352827 bytes, the file holds 31"},
         {trackBytes(4, stored), "key count 4 needs 40 bytes, the file holds 31"},  // ends before its last key
         {"Garbage, not a track\n", "key count 1651663175 needs 14864968579 bytes, the file holds 21"},
+        {trackBytes(3, {stored[2], stored[1], stored[0]}), "rows out of order: key 1 at row 32 after key 0 at row 64"},
+        {trackBytes(4, {{0, 1.0f, 0}, {8, 1.0f, 0}, {8, 1.0f, 0}, {7, 1.0f, 0}}),
+         "rows out of order: key 3 at row 7 after key 2 at row 8"},
     };
     for (const auto& c : damaged) {
         EXPECT_EQ(parseTrackFile(c.bytes, keys), c.problem);
         EXPECT_TRUE(keys.empty());
     }
+
+    // The keys' bytes are bounded at 1 GiB (119304647 keys) whatever the file's size.
+    size_t length = 0;
+    EXPECT_EQ(trackFileLength(trackBytes(119304647, {}), 1ull << 40, length), "");
+    EXPECT_EQ(length, 4u + 9u * 119304647u);
+    EXPECT_EQ(trackFileLength(trackBytes(119304648, {}), 1ull << 40, length),
+              "key count 119304648 takes 1073741832 bytes, more than the 1024 MiB a track's keys may take");
+    EXPECT_EQ(length, 0u);
 }
 
 TEST(SyncDevice, ReadsEachTrackOnceByExactName)
@@ -163,18 +179,24 @@ TEST(SyncDevice, ReadsEachTrackOnceByExactName)
 // A track file that is there: one that cannot be opened, or is not a regular file, reads as an
 // empty track as a missing one does, with a line saying why; one that opens but is damaged ends the
 // process naming the file (read as empty, a damaged "Part" would leave the show drawing nothing,
-// forever). Only the bytes the keys take are read, so a tail of any length is no matter.
+// forever). Only the bytes the keys take are read, so a tail of any length is no matter; a key
+// count beyond the bound is refused before anything is allocated, and memory that runs out below
+// it ends the process naming the file, not with a signal.
 TEST(SyncDevice, FilesThatCannotBeOpenedReadAsEmptyAndDamagedOnesAreFatal)
 {
     const fs::path dir = fs::temp_directory_path() / ("tarvex-sync-" + testsupport::testTag());
     const std::string out = (dir / "stdout.txt").string();
     const std::string path = (dir / "sync_Part.track").string();
     const std::string empty = "), the track reads 0\nkeys 0\n";
+    // Who reads the file in the child: this process as it is, or an unprivileged user (file modes
+    // do not bind root). A row of OutOfMemory needs the address-space limit the child sets.
+    enum class Reader { Self, Unprivileged, OutOfMemory };
     const struct {
         const char* what;
         std::function<void(const fs::path&)> make;
         int exitCode;
         std::string output;
+        Reader reader = Reader::Self;
     } cases[] = {
         {"cut short", [](const fs::path& f) { testsupport::writeFile(f, trackBytes(2, {{0, 1.0f, 0}}).substr(0, 9)); }, 1,
          "Critical Error\nCan't read track file: " + path + " (key count 2 needs 22 bytes, the file holds 9)\n"},
@@ -196,7 +218,27 @@ TEST(SyncDevice, FilesThatCannotBeOpenedReadAsEmptyAndDamagedOnesAreFatal)
              testsupport::writeFile(f, trackBytes(1, {{0, 1.0f, 0}}));
              fs::permissions(f, fs::perms::none);
          },
-         0, "Can't open track file: " + path + " (Permission denied" + empty},
+         0, "Can't open track file: " + path + " (Permission denied" + empty, Reader::Unprivileged},
+        {"keys in reverse row order",
+         [](const fs::path& f) { testsupport::writeFile(f, trackBytes(3, {{64, 3.0f, 0}, {32, 2.0f, 0}, {0, 1.0f, 0}})); }, 1,
+         "Critical Error\nCan't read track file: " + path + " (rows out of order: key 1 at row 32 after key 0 at row 64)\n"},
+        {"keys at equal rows", [](const fs::path& f) { testsupport::writeFile(f, trackBytes(2, {{0, 2.5f, 0}, {0, 4.0f, 0}})); },
+         0, "keys 2 value 4\n"},
+        {"2000000000 keys in an 18 GB file",
+         [](const fs::path& f) {
+             testsupport::writeFile(f, trackBytes(2000000000, {}));
+             fs::resize_file(f, 4 + 9ull * 2000000000);  // sparse: costs no disk
+         },
+         1,
+         "Critical Error\nCan't read track file: " + path +
+             " (key count 2000000000 takes 18000000000 bytes, more than the 1024 MiB a track's keys may take)\n"},
+        {"100000000 keys, more than the memory left",
+         [](const fs::path& f) {
+             testsupport::writeFile(f, trackBytes(100000000, {}));
+             fs::resize_file(f, 4 + 9ull * 100000000);
+         },
+         1, "Critical Error\nCan't read track file: " + path + " (not enough memory to read its keys)\n",
+         Reader::OutOfMemory},
         {"a tail of 16 GiB after the last key",
          [](const fs::path& f) {
              testsupport::writeFile(f, trackBytes(1, {{0, 1.5f, 0}}));
@@ -206,15 +248,26 @@ TEST(SyncDevice, FilesThatCannotBeOpenedReadAsEmptyAndDamagedOnesAreFatal)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (std::string(c.what) == "no permission" && geteuid() == 0)
-            continue;  // root opens it anyway
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.reader == Reader::OutOfMemory)
+            continue;  // AddressSanitizer reserves more address space than the limit leaves
+#endif
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // Searchable by the unprivileged user whatever the umask, so that only the file's own mode refuses it.
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         c.make(dir / "sync_Part.track");
         EXPECT_EXIT(
             {
                 if (!std::freopen(out.c_str(), "w", stdout))
                     std::_Exit(9);
+                if (c.reader == Reader::Unprivileged && geteuid() == 0 &&
+                    (!testsupport::becomeUser(testsupport::kNobody) || ::access(dir.c_str(), X_OK) != 0))
+                    std::_Exit(8);  // cannot act as the user, or the user cannot reach the folder
+                // Every child reads with little address space to spare, so that a count that got
+                // past the bound fails at once rather than taking the machine's memory.
+                if (!testsupport::leaveLittleMemory())
+                    std::_Exit(7);
                 SyncDevice device((dir / "sync").string());
                 const SyncTrack* track = device.getTrack("Part");
                 std::printf("keys %d", track->keyCount);
