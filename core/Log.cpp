@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 
 Log infoLog STATIC_ORDER(kStaticInfoLog);
 ErrorLog errorLog STATIC_ORDER(kStaticErrorLog);
@@ -24,43 +23,7 @@ const StreamManipulator kEnds = static_cast<StreamManipulator>(std::ends<char, s
 
 }  // namespace
 
-// The stream is made without a buffer, which is attached once the member that owns it exists.
-Log::Log() : std::ostream(nullptr), file(createDataFile("log.txt")), line(new std::stringbuf(std::ios::out))
-{
-    rdbuf(line);
-}
-
-Log::~Log()
-{
-    rdbuf(nullptr);
-    delete line;
-}
-
-std::string Log::str() const
-{
-    return line->str();
-}
-
-void Log::str(const std::string& text)
-{
-    line->str(text);
-}
-
-ErrorLog::ErrorLog() : std::ostream(nullptr), message(new std::stringbuf(std::ios::out))
-{
-    rdbuf(message);
-}
-
-ErrorLog::~ErrorLog()
-{
-    rdbuf(nullptr);
-    delete message;
-}
-
-std::string ErrorLog::str() const
-{
-    return message->str();
-}
+Log::Log() : file(createDataFile("log.txt")) {}
 
 Log& Log::operator<<(StreamManipulator manipulator)
 {

@@ -8,31 +8,27 @@
 // the process is in the foreground of the terminal on standard input, and exits with code 1
 // through the ordinary exit path. It never returns, so callers write no error path after it.
 // Both are static objects (see StaticOrder.h); "log.txt" is created or emptied before main runs.
-// Each log is an output stream on a string buffer of its own (formatting as std::ostringstream).
+// Each log is an output string stream: its buffer holds the line or message being built.
 
 #include "core/DataFile.h"
 
-#include <iosfwd>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 using StreamManipulator = std::ostream& (*)(std::ostream&);
 
-class Log : public std::ostream {
+// The stream's buffer is the line being built (str() gives it).
+class Log : public std::ostringstream {
 public:
     // "log.txt" in the working directory, opened through createDataFile; when it cannot be opened
     // (a FIFO or anything else that is not a regular file included) it holds no descriptor and
     // only standard output gets the lines.
     OutputFile file;
-    std::stringbuf* line;  // the text of the line being built; owned, deleted with the log
 
-    Log();   // opens (truncates) "log.txt" in the current working directory
-    ~Log() override;
+    Log();  // opens (truncates) "log.txt" in the current working directory
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
-
-    std::string str() const;            // the text buffered since the last end
-    void str(const std::string& text);  // replaces the buffered text
 
     template <typename T>
     Log& operator<<(const T& value)
@@ -43,16 +39,12 @@ public:
     Log& operator<<(StreamManipulator manipulator);  // endl ends a line, ends a fragment; others do nothing
 };
 
-class ErrorLog : public std::ostream {
+// The stream's buffer is every text inserted so far, never emptied (str() gives it).
+class ErrorLog : public std::ostringstream {
 public:
-    std::stringbuf* message;  // every text inserted so far, never emptied; owned, deleted with the log
-
-    ErrorLog();
-    ~ErrorLog() override;
+    ErrorLog() = default;
     ErrorLog(const ErrorLog&) = delete;
     ErrorLog& operator=(const ErrorLog&) = delete;
-
-    std::string str() const;  // the buffered message
 
     template <typename T>
     ErrorLog& operator<<(const T& value)
