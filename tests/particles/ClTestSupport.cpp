@@ -49,13 +49,6 @@ void writeJpeg(const fs::path& path)
 
 }  // namespace
 
-void useRunDirectory()
-{
-    const char* runDir = std::getenv("TARVEX_RUN_DIR");
-    ASSERT_NE(runDir, nullptr) << "TARVEX_RUN_DIR is not set";
-    ASSERT_EQ(chdir(runDir), 0) << runDir;
-}
-
 void ensureOclContext()
 {
     static bool done = false;
@@ -76,7 +69,7 @@ void writeWholeFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-std::string enterParticleScratch(const std::string& name)
+std::string enterKernelScratch(const std::string& name)
 {
     const char* binaryDir = std::getenv("TARVEX_BINARY_DIR");
     const char* runDir = std::getenv("TARVEX_RUN_DIR");
@@ -84,15 +77,21 @@ std::string enterParticleScratch(const std::string& name)
     const fs::path dir = fs::path(binaryDir ? binaryDir : fs::temp_directory_path().string()) / "tests" / "particles" /
                          "scratch" / name;
     fs::remove_all(dir);
-    fs::create_directories(dir / "shaders");
-    fs::create_directories(dir / "textures");
     fs::create_directories(dir / "kernels");
     for (const auto& entry : fs::directory_iterator(fs::path(runDir ? runDir : ".") / "kernels"))
         if (entry.path().extension() == ".cl")
             fs::copy_file(entry.path(), dir / "kernels" / entry.path().filename());
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    return dir.string();
+}
+
+std::string enterParticleScratch(const std::string& name)
+{
+    const fs::path dir = enterKernelScratch(name);
+    fs::create_directories(dir / "shaders");
+    fs::create_directories(dir / "textures");
     writeWholeFile((dir / "shaders" / "testSprite.vert").string(), kSpriteVertex);
     writeWholeFile((dir / "shaders" / "testSprite.frag").string(), kSpriteFragment);
     writeJpeg(dir / "textures" / "testSprite.jpg");
-    EXPECT_EQ(chdir(dir.c_str()), 0);
     return dir.string();
 }

@@ -32,7 +32,7 @@ const std::map<std::string, std::vector<KernelSpec>> kExpected = {
 
 TEST(KernelSourcesTest, EveryFileBuildsAndDefinesItsKernels)
 {
-    useRunDirectory();
+    enterKernelScratch("EveryFileBuildsAndDefinesItsKernels");
     ensureOclContext();
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator("kernels")) {

@@ -326,7 +326,7 @@ TEST_F(OpenCLContextTest, SecondDeviceTakesOverWhenTheFirstRefusesAContext)
     EXPECT_EQ(queueDevice, oclContext.devices[1]);
 
     // Builds go to the second device as well.
-    useRunDirectory();
+    enterKernelScratch("SecondDeviceTakesOver");
     ClRef<cl_program> program;
     oclContext.buildProgram(program, "kernels/seedStreams.cl");
     cl_build_status status = CL_BUILD_NONE;
