@@ -1,5 +1,7 @@
 // cmake --install of this build: the program and the data it reads, exactly, whatever a play from
-// the build's run folder has left there (its log, material files, kernel side files).
+// the build's run folder has left there (its log, material files, kernel side files). The play's
+// files are planted in a copy of the run folder that an install of its own sees in the run folder's
+// place, so the build's run folder is never written.
 
 #include "TestFiles.h"
 #include "TestTag.h"
@@ -7,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,14 +39,74 @@ std::map<std::string, std::string> tree(const fs::path& root)
     return entries;
 }
 
-// Installs the build under destDir (DESTDIR) and returns what landed in the program's folder
-// (lib/tarvex under the default prefix) and beside it.
+// The command that installs the build under destDir (DESTDIR).
+std::string installCommand(const fs::path& destDir)
+{
+    return "DESTDIR='" + destDir.string() + "' '" + CMAKE_COMMAND + "' --install '" + env("TARVEX_BINARY_DIR") +
+           "' --prefix /usr/local > /dev/null";
+}
+
+// Installs the build under destDir and returns what landed in the program's folder (lib/tarvex
+// under the default prefix) and beside it.
 std::map<std::string, std::string> install(const fs::path& destDir)
 {
-    const std::string command = "DESTDIR='" + destDir.string() + "' '" + CMAKE_COMMAND + "' --install '" +
-                                env("TARVEX_BINARY_DIR") + "' --prefix /usr/local > /dev/null";
+    const std::string command = installCommand(destDir);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return tree(destDir / "usr/local");
+}
+
+// Writes text to a file of /proc/self; false when it cannot.
+bool writeProc(const char* path, const std::string& text)
+{
+    const int fd = ::open(path, O_WRONLY);
+    const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+// Gives this process a mount namespace of its own whose mounts at and under `path` reach no other
+// namespace: as root, by making private the mount that holds `path`; otherwise (or where that
+// fails) in a user namespace of its own, mapped to the same user. False where neither is allowed
+// (a user without user namespaces, root in a chroot whose folders are no mount points).
+bool ownMountNamespace(const fs::path& path)
+{
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0) {
+        // The innermost mount point at or above `path` is the first that accepts the change.
+        for (fs::path at = path;; at = at.parent_path()) {
+            if (::mount(nullptr, at.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+                return true;
+            if (at == at.root_path())
+                break;
+        }
+    }
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    // A less privileged namespace: what is shared with the one it came from is only received.
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeProc("/proc/self/setgroups", "deny") &&
+           writeProc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+           writeProc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
+
+// Installs the build under destDir in a child process that sees the folder `played` in place of the
+// run folder `run`, and returns what landed as install() does; false where the child could not.
+bool installInPlaceOf(const fs::path& run, const fs::path& played, const fs::path& destDir,
+                      std::map<std::string, std::string>& installed)
+{
+    constexpr int kNoNamespace = 77;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!ownMountNamespace(run) || ::mount(played.c_str(), run.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            ::_exit(kNoNamespace);
+        ::_exit(std::system(installCommand(destDir).c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace)
+        return false;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << installCommand(destDir);
+    installed = tree(destDir / "usr/local");
+    return true;
 }
 
 }  // namespace
@@ -67,36 +134,39 @@ TEST(Install, TheProgramAndItsDataNeverWhatAPlayWrote)
     ASSERT_EQ(expected.count("lib/tarvex/materials"), 1u) << "the generator makes the material folder";
     ASSERT_EQ(expected.count("lib/tarvex/snd.mp3"), 1u);
 
-    // What a play writes beside the data, planted where it would be (and removed again).
-    const fs::path played[] = {run / "log.txt", run / "materials/InstallTestMesh.material",
-                               run / "kernels/installTest.clh", run / "kernels/installTest.clb"};
-    std::vector<fs::path> planted;
-    for (const fs::path& file : played)
-        if (!fs::exists(file)) {
-            testsupport::writeFile(file, "written by a play");
-            planted.push_back(file);
-        }
-    const std::map<std::string, std::string> afterPlay = install(dir / "after-play");
-    for (const fs::path& file : planted)
-        fs::remove(file);
-    const std::map<std::string, std::string> asBuilt = install(dir / "as-built");
-
     // The program's folder to the byte; beside it only the desktop entry and its icon.
+    const std::map<std::string, std::string> asBuilt = install(dir / "as-built");
     for (const char* file : {"share/applications/tarvex.desktop", "share/icons/hicolor/128x128/apps/tarvex.png"})
-        EXPECT_EQ(afterPlay.count(file), 1u) << file;
-    for (const auto& [path, bytes] : afterPlay) {
+        EXPECT_EQ(asBuilt.count(file), 1u) << file;
+    for (const auto& [path, bytes] : asBuilt) {
         if (path.rfind("share", 0) == 0 || path == "lib")
             continue;
         EXPECT_EQ(expected.count(path), 1u) << "installed but not the program or its data: " << path;
     }
     for (const auto& [path, bytes] : expected) {
-        const auto got = afterPlay.find(path);
-        if (got == afterPlay.end())
+        const auto got = asBuilt.find(path);
+        if (got == asBuilt.end())
             ADD_FAILURE() << "not installed: " << path;
         else
             EXPECT_TRUE(got->second == bytes) << "installed other bytes than built: " << path;
     }
-    // And the same whether or not a play wrote anything.
-    EXPECT_TRUE(asBuilt == afterPlay);
+
+    // And the same after a play: what it writes beside the data, planted in a copy of the run folder
+    // that the install sees in the run folder's place.
+    const fs::path played = dir / "played";
+    fs::copy(run, played, fs::copy_options::recursive);
+    for (const char* file :
+         {"log.txt", "materials/InstallTestMesh.material", "kernels/installTest.clh", "kernels/installTest.clb"})
+        testsupport::writeFile(played / file, "written by a play");
+    std::map<std::string, std::string> afterPlay;
+    const bool installed = installInPlaceOf(run, played, dir / "after-play", afterPlay);
     fs::remove_all(dir);
+    if (!installed)
+        GTEST_SKIP() << "not run: the install after a play (needs a mount namespace of its own: root, or a user "
+                        "allowed user namespaces)";
+    for (const auto& [path, bytes] : afterPlay) {
+        const auto built = asBuilt.find(path);
+        EXPECT_TRUE(built != asBuilt.end() && built->second == bytes) << "installed what a play wrote: " << path;
+    }
+    EXPECT_EQ(afterPlay.size(), asBuilt.size());
 }
