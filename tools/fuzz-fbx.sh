@@ -11,17 +11,19 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DTARVEX_FUZZ=ON -DTARVEX_SANITIZE=ON > /dev/null
 cmake --build build-fuzz --target fbx_fuzz fbx_fuzz_seeds -j6 > /dev/null
 
-corpus=build-fuzz/fuzz-corpus
-artifacts=build-fuzz/fuzz-artifacts
+# From build-fuzz/: what the reader's logs write (log.txt) lands there, not in the repository.
+cd build-fuzz
+corpus=fuzz-corpus
+artifacts=fuzz-artifacts
 mkdir -p "$corpus" "$artifacts"
-build-fuzz/tests/scene/fbx_fuzz_seeds "$corpus"
+tests/scene/fbx_fuzz_seeds "$corpus"
 # The show's scenes too, when a main build has generated them.
-cp build/run/scenes/*.fbx "$corpus"/ 2>/dev/null || true
+cp ../build/run/scenes/*.fbx "$corpus"/ 2>/dev/null || true
 
 # Inputs as long as the largest seed (the show's scenes run to a few hundred kB) and at least 64 KiB,
 # so every seed is fuzzed whole, its last records too.
 max_len=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
 max_len=$(( max_len > 65536 ? max_len : 65536 ))
 # -timeout: any single input slower than 10 s is a hang; -rss_limit_mb: memory bounded by the input.
-build-fuzz/tests/scene/fbx_fuzz "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+tests/scene/fbx_fuzz "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$artifacts/"
