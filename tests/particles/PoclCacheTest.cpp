@@ -206,10 +206,13 @@ TEST(PoclCache, ProblemFollowsTheFoldersAndChangesNothing)
         {"another user's kcache folder open to all but for listing", true, otherUsersKcache(0733), ""},
     };
     int index = 0;
+    std::string skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.otherUser && !root)
+        if (c.otherUser && !root) {
+            skipped += std::string(" ") + c.what + ";";
             continue;
+        }
         const fs::path dir = base / std::to_string(index++);
         c.arrange(dir);
         const std::string before = snapshot(base);
@@ -218,4 +221,6 @@ TEST(PoclCache, ProblemFollowsTheFoldersAndChangesNothing)
         EXPECT_EQ(snapshot(base), before);
     }
     fs::remove_all(base);
+    if (!skipped.empty())
+        GTEST_SKIP() << "not run (needs root to make another user's folders):" << skipped;
 }
