@@ -48,8 +48,10 @@ void onLaunch(GtkWidget*, gpointer data)
 {
     Dialog& dialog = *static_cast<Dialog*>(data);
     GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(dialog.modes));
-    if (!row)
-        return;  // an empty list offers no mode to launch with
+    if (!row) {
+        finish(dialog, kLauncherNothingToLaunch);  // the list offers no mode: there is nothing to start
+        return;
+    }
     launcherSettings.fullscreen = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(dialog.fullscreen));
     launcherSettings.vsync = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(dialog.vsync));
     parseLauncherLine(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(row)))), launcherSettings);
@@ -80,8 +82,7 @@ gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data)
         // Enter on the focused "Exit" presses it; anywhere else it means the default, "Launch".
         if (gtk_window_get_focus(GTK_WINDOW(dialog.window)) == dialog.exit)
             return FALSE;
-        if (gtk_widget_get_sensitive(dialog.launch))
-            onLaunch(dialog.launch, &dialog);
+        onLaunch(dialog.launch, &dialog);
         return TRUE;
     default:
         return FALSE;
@@ -108,7 +109,6 @@ void fillModes(Dialog& dialog, const std::vector<std::string>& lines)
     GtkListBoxRow* first = gtk_list_box_get_row_at_index(GTK_LIST_BOX(dialog.modes), 0);
     if (first)
         gtk_list_box_select_row(GTK_LIST_BOX(dialog.modes), first);
-    gtk_widget_set_sensitive(dialog.launch, first != nullptr);
 }
 
 void applyStyle()
@@ -176,7 +176,8 @@ int runLauncher()
     gtk_widget_set_direction(dialog.vsync, GTK_TEXT_DIR_RTL);
     const std::vector<DisplayMode> modes = displayModeSource();
     fillModes(dialog, launcherLines(modes));
-    // With no mode to offer, the list's placeholder says why, and Enter means "Exit".
+    // With no mode to offer, the list's placeholder and the log say why; "Launch" then ends the
+    // program with that reason as a fatal error, while "Exit" stays the quiet way out.
     const std::string noMode = whyNoModeCanBeLaunched(modes);
     if (!noMode.empty()) {
         launcherProblem = "launcher: nothing can be launched: " + noMode;
@@ -196,7 +197,7 @@ int runLauncher()
 
     gtk_widget_show_all(dialog.window);
     gtk_widget_grab_default(dialog.launch);
-    gtk_widget_grab_focus(noMode.empty() ? dialog.launch : dialog.exit);
+    gtk_widget_grab_focus(dialog.launch);
     gtk_window_present(GTK_WINDOW(dialog.window));
     gtk_main();
 
@@ -205,5 +206,5 @@ int runLauncher()
     // Let the dialog leave the screen before the show's window opens.
     while (gtk_events_pending())
         gtk_main_iteration();
-    return dialog.result == 0 && !noMode.empty() ? kLauncherNothingToLaunch : dialog.result;
+    return dialog.result;
 }

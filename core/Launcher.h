@@ -17,7 +17,7 @@ struct LauncherSettings {
 // What the dialog left behind; all zero until "Launch".
 extern LauncherSettings launcherSettings;
 
-// runLauncher's result when the dialog ended while the display offered no mode to launch with.
+// runLauncher's result for "Launch" (or Enter) while the display offered no mode to launch with.
 constexpr int kLauncherNothingToLaunch = -2;
 
 // Why nothing could be launched, set (and written to the info log) when the dialog opens with no
@@ -25,8 +25,8 @@ constexpr int kLauncherNothingToLaunch = -2;
 extern std::string launcherProblem;
 
 // Shows the dialog modally: 1 for "Launch", 0 for "Exit", Escape or close, -1 when no dialog can be
-// shown (no display), kLauncherNothingToLaunch for "Exit", Escape or close when the dialog had no
-// mode to offer (it then says why in its list and gives "Exit" the focus).
+// shown (no display), kLauncherNothingToLaunch for "Launch" when the dialog had no mode to offer
+// (it then says why in its list).
 int runLauncher();
 
 // Reads width, height and bits per pixel from a list line such as "1280x720, 32 bpp @ 60Hz": the

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 
 // Last: Xlib's macros (None, Bool) would clash with the test framework's names.
@@ -140,6 +141,33 @@ std::string rowText(GtkWidget* list, int index)
     return row ? gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(row)))) : "";
 }
 
+// A way to leave the dialog and the result it gives.
+struct Way {
+    const char* name;
+    std::function<void(GtkWidget* window)> act;
+    int result;
+};
+
+// The ways out that are not "Launch": each ends the dialog with 0.
+const Way kWaysOut[] = {
+    {"Escape", [](GtkWidget* window) { pressKey(window, GDK_KEY_Escape); }, 0},
+    {"Exit", [](GtkWidget* window) { gtk_button_clicked(GTK_BUTTON(findByName(window, "exit"))); }, 0},
+    {"Enter on Exit",
+     [](GtkWidget* window) {
+         gtk_widget_grab_focus(findByName(window, "exit"));
+         pressKey(window, GDK_KEY_Return);
+     },
+     0},
+    {"close",
+     [](GtkWidget* window) {
+         GdkEvent* event = gdk_event_new(GDK_DELETE);
+         event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+         gtk_main_do_event(event);
+         gdk_event_free(event);
+     },
+     0},
+};
+
 }  // namespace
 
 TEST_F(LauncherDialog, OpensWithTheLargestModeSelectedBothBoxesCheckedAndLaunchesOnEnter)
@@ -184,53 +212,41 @@ TEST_F(LauncherDialog, LaunchTakesTheChosenLineAndBoxes)
 
 TEST_F(LauncherDialog, EscapeExitAndCloseEndWithZeroAndLeaveTheSettingsAlone)
 {
-    const std::vector<std::pair<const char*, std::function<void(GtkWidget*)>>> ways = {
-        {"Escape", [](GtkWidget* window) { pressKey(window, GDK_KEY_Escape); }},
-        {"Exit", [](GtkWidget* window) { gtk_button_clicked(GTK_BUTTON(findByName(window, "exit"))); }},
-        {"Enter on Exit",
-         [](GtkWidget* window) {
-             gtk_widget_grab_focus(findByName(window, "exit"));
-             pressKey(window, GDK_KEY_Return);
-         }},
-        {"close",
-         [](GtkWidget* window) {
-             GdkEvent* event = gdk_event_new(GDK_DELETE);
-             event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-             gtk_main_do_event(event);
-             gdk_event_free(event);
-         }},
-    };
-    for (const auto& [name, act] : ways) {
-        EXPECT_EQ(runWith(kModes, act), 0) << name;
-        EXPECT_EQ(launcherSettings.width, -1) << name;
-        EXPECT_FALSE(launcherSettings.fullscreen) << name;
+    for (const Way& way : kWaysOut) {
+        EXPECT_EQ(runWith(kModes, way.act), 0) << way.name;
+        EXPECT_EQ(launcherSettings.width, -1) << way.name;
+        EXPECT_FALSE(launcherSettings.fullscreen) << way.name;
     }
 }
 
-TEST_F(LauncherDialog, WithoutAModeToLaunchItSaysWhyAndEveryWayOutIsNothingToLaunch)
+// With no mode to offer, the dialog says why and keeps "Launch" as the default; launching then is
+// the failure that main reports, while every way out stays the quiet 0.
+TEST_F(LauncherDialog, WithoutAModeToLaunchItSaysWhyLaunchIsNothingToLaunchAndTheWaysOutStayZero)
 {
     const std::string why = "the display offers no mode of 32 bits per pixel or more (its modes have 16 bits per pixel)";
-    const std::vector<std::pair<const char*, std::function<void(GtkWidget*)>>> ways = {
-        {"Enter", [](GtkWidget* window) { pressKey(window, GDK_KEY_Return); }},
-        {"Escape", [](GtkWidget* window) { pressKey(window, GDK_KEY_Escape); }},
+    std::vector<Way> ways = {
+        {"Enter", [](GtkWidget* window) { pressKey(window, GDK_KEY_Return); }, kLauncherNothingToLaunch},
+        {"Launch", [](GtkWidget* window) { gtk_button_clicked(GTK_BUTTON(findByName(window, "launch"))); },
+         kLauncherNothingToLaunch},
     };
-    for (const auto& [name, leave] : ways) {
+    ways.insert(ways.end(), std::begin(kWaysOut), std::end(kWaysOut));
+    for (const Way& way : ways) {
         launcherProblem.clear();
-        int result = runWith({{1024, 768, 16, 60}}, [&, leave = leave](GtkWidget* window) {
+        int result = runWith({{1024, 768, 16, 60}}, [&](GtkWidget* window) {
             GtkWidget* list = findByName(window, "modes");
             EXPECT_EQ(gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0), nullptr);
-            EXPECT_FALSE(gtk_widget_get_sensitive(findByName(window, "launch")));
             GtkWidget* shown = findByName(window, "noModes");
             EXPECT_TRUE(shown && gtk_widget_get_mapped(shown)) << "the list says why it is empty";
             EXPECT_EQ(shown ? gtk_label_get_text(GTK_LABEL(shown)) : "", "Nothing can be launched: " + why + ".");
-            gtk_button_clicked(GTK_BUTTON(findByName(window, "launch")));
-            EXPECT_TRUE(gtk_widget_get_visible(window)) << "Launch does nothing";
-            EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window)), findByName(window, "exit"));
-            leave(window);
+            GtkWidget* launch = findByName(window, "launch");
+            EXPECT_TRUE(gtk_widget_get_sensitive(launch));
+            EXPECT_TRUE(gtk_widget_has_default(launch));
+            EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window)), launch);
+            way.act(window);
         });
-        EXPECT_EQ(result, kLauncherNothingToLaunch) << name;
-        EXPECT_EQ(launcherProblem, "launcher: nothing can be launched: " + why) << name;
-        EXPECT_EQ(launcherSettings.width, -1) << name;
+        EXPECT_EQ(result, way.result) << way.name;
+        EXPECT_EQ(launcherProblem, "launcher: nothing can be launched: " + why) << way.name;
+        EXPECT_EQ(launcherSettings.width, -1) << way.name;
     }
 }
 

@@ -365,19 +365,30 @@ TEST_F(ProgramTest, LosingTheDisplayInTheLauncherEndsWithOneNamingIt)
 }
 
 // A screen of 16 bits per pixel offers no mode to launch with: the launcher says why in the log (and
-// in its list), and leaving it, here with the Enter of the README's recipe, ends with 1 and the reason.
-TEST_F(ProgramTest, WithNoModeOf32BitsTheLauncherSaysWhyAndEndsWithOne)
+// in its list). Escape leaves it quietly with 0, as always; Enter, the README's recipe, launches
+// nothing and ends with 1 and the reason.
+TEST_F(ProgramTest, WithNoModeOf32BitsEscapeEndsWithZeroAndEnterEndsWithOneSayingWhy)
 {
     if (std::system("command -v Xvfb >/dev/null") != 0)
         GTEST_SKIP() << "Xvfb is not installed";
     OwnXServer server("1280x720x16");
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    launchWith("Return");
-    const bool ended = run->wait(20s);
-    ASSERT_TRUE(ended) << "the launcher did not end";
-    EXPECT_EQ(run->exitCode, 1);
     const std::string why = "launcher: nothing can be launched: the display offers no mode of 32 bits per pixel or more "
                             "(its modes have 16 bits per pixel)";
-    EXPECT_EQ(run->logLines(), std::vector<std::string>{why});
-    EXPECT_NE(run->standardOutput().find("Critical Error\n" + why + "\n"), std::string::npos) << run->standardOutput();
+    const struct {
+        const char* keys;
+        int exitCode;
+        std::string output;  // the reason as an info line, then whatever the end adds
+    } cases[] = {
+        {"Escape", 0, why + "\n"},
+        {"Return", 1, why + "\nCritical Error\n" + why + "\n"},
+    };
+    for (const auto& c : cases) {
+        run = std::make_unique<ProgramRun>(std::string("no-mode-") + c.keys);
+        ASSERT_NO_FATAL_FAILURE(launchWith(c.keys));
+        ASSERT_TRUE(run->wait(20s)) << c.keys << ": the launcher did not end";
+        EXPECT_EQ(run->exitCode, c.exitCode) << c.keys;
+        EXPECT_EQ(run->logLines(), std::vector<std::string>{why}) << c.keys;
+        EXPECT_EQ(run->standardOutput(), c.output) << c.keys;
+    }
 }
