@@ -54,6 +54,9 @@ int openWindow(int width, int height, bool fullscreen)
     window = glfwCreateWindow(width, height, "GLFW Window", monitor, nullptr);
     if (!window)
         return 0;
+    // Keys are read once a frame: a key pressed and released between two reads (a tap during a
+    // slow frame) is still read as pressed once.
+    glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
     glfwMakeContextCurrent(window);
     return 1;
 }

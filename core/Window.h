@@ -12,7 +12,7 @@ int initWindowLibrary();
 
 // Opens the window with the program's context (3.2 core, forward compatible, debug, 4x
 // multisampling, 24 depth and 8 stencil bits, not resizable), on the primary monitor when
-// fullscreen, and makes its context current; 0 on failure.
+// fullscreen, with sticky keys, and makes its context current; 0 on failure.
 int openWindow(int width, int height, bool fullscreen);
 
 // The window opened by openWindow, or none.
@@ -36,7 +36,8 @@ void handInputToTweakBars();
 // Shows the frame and processes the pending window events.
 void swapBuffers();
 
-// True while the key (a GLFW_KEY_ code) is held down.
+// True while the key (a GLFW_KEY_ code) is held down, or once after a press released since the
+// last read.
 bool keyDown(int key);
 
 // False once the window was asked to close.
