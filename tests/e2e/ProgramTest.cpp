@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The launcher has no title; it is found by the program's WM class.
+// The launcher shows no title bar; it is found by the program's WM class.
 const char* const kLauncher = "--class Tarvex";
 // The show's window keeps the window library's untitled name.
 const char* const kShowWindow = "--name '^GLFW Window$'";
