@@ -1,7 +1,7 @@
 // The real show with the generated content: the launcher driven with xdotool, the timeline played
 // from the start to its "Part" 7 row, a screenshot of part five checked against the picture as the
 // program should draw it (tone-mapped, graded through the look-up strip, under the mask), and what
-// the run leaves behind (its log and the meshes' material files).
+// the run leaves behind (its log and the meshes' material files). And Escape tapped during part two.
 //
 // For CI time the run folder is a copy of the generated one with a shortened timeline: parts one
 // to four get half a bar each, part five six bars with its picture fully shown and neutral, part
@@ -243,6 +243,34 @@ std::vector<int> positionsOf(const std::vector<std::string>& expected, const std
     return positions;
 }
 
+// Whether the generated content is in the built run folder; a test without it is skipped.
+bool haveGeneratedContent()
+{
+    return fs::exists(runDir() / "textures/overlays/partFive0.jpg") && fs::exists(runDir() / "sync/sync_Part.track");
+}
+
+// Gives the run folder the generated timeline and music, which a test then changes.
+void copyTimelineAndMusic(ProgramRun& run)
+{
+    fs::copy(runDir() / "sync", run.dir / "sync", fs::copy_options::recursive);
+    fs::copy_file(runDir() / "snd.mp3", run.dir / "snd.mp3");
+}
+
+// Starts the program, launches from its launcher with Enter and returns the show's window (empty,
+// with a failure added, when either window did not appear).
+std::string launchShow(ProgramRun& run)
+{
+    run.start();
+    const std::string dialog = run.findWindow(kLauncher, 20s);
+    EXPECT_FALSE(dialog.empty()) << "the launcher did not appear: " << run.standardOutput();
+    if (dialog.empty())
+        return "";
+    EXPECT_EQ(xdotool("windowfocus --sync " + dialog + " key Return"), 0);
+    const std::string window = run.findWindow(kShowWindow, 30s);
+    EXPECT_FALSE(window.empty()) << "the show's window did not appear: " << run.standardOutput();
+    return window;
+}
+
 }  // namespace
 
 TEST(ShowTest, PlaysFromTheStartToTheEndRowWithPartFiveUnderTheMask)
@@ -251,13 +279,11 @@ TEST(ShowTest, PlaysFromTheStartToTheEndRowWithPartFiveUnderTheMask)
         GTEST_SKIP() << "no X display";
     if (std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0)
         GTEST_SKIP() << "xdotool or ImageMagick is not installed";
-    const fs::path content = runDir();
-    if (!fs::exists(content / "textures/overlays/partFive0.jpg") || !fs::exists(content / "sync/sync_Part.track"))
-        GTEST_SKIP() << "the generated content is not in " << content;
+    if (!haveGeneratedContent())
+        GTEST_SKIP() << "the generated content is not in " << runDir();
 
     ProgramRun run("show");
-    fs::copy(content / "sync", run.dir / "sync", fs::copy_options::recursive);
-    fs::copy_file(content / "snd.mp3", run.dir / "snd.mp3");
+    copyTimelineAndMusic(run);
     writeTrack(run.dir / "sync/sync_Part.track",
                {{0, 1, 0}, {16, 2, 0}, {32, 3, 0}, {48, 4, 0}, {kPartFiveRow, 5, 0}, {kPartSixRow, 6, 0}, {kEndRow, 7, 0}});
     writeTrack(run.dir / "sync/sync_pictureA.track", {{0, 1, 0}});
@@ -281,12 +307,8 @@ TEST(ShowTest, PlaysFromTheStartToTheEndRowWithPartFiveUnderTheMask)
     ASSERT_GT(picture.width, 0);
     ASSERT_GT(mask.width, 0);
 
-    run.start();
-    const std::string dialog = run.findWindow(kLauncher, 20s);
-    ASSERT_FALSE(dialog.empty()) << "the launcher did not appear: " << run.standardOutput();
-    ASSERT_EQ(xdotool("windowfocus --sync " + dialog + " key Return"), 0);
-    const std::string window = run.findWindow(kShowWindow, 30s);
-    ASSERT_FALSE(window.empty()) << run.standardOutput();
+    const std::string window = launchShow(run);
+    ASSERT_FALSE(window.empty());
     const auto opened = std::chrono::steady_clock::now();
 
     // Screenshots until one shows part five as it should look, or the show is over. The closest
@@ -361,4 +383,29 @@ TEST(ShowTest, PlaysFromTheStartToTheEndRowWithPartFiveUnderTheMask)
         }
     }
     EXPECT_TRUE(fs::exists(run.dir / "materials")) << "the material folder comes with the content";
+}
+
+// Escape tapped once (pressed and released at once, as xdotool's key does) while part two plays
+// ends the show like a held Escape. The tap comes after the set-ups' last line, so it
+// falls in part two's frames, or just before the first one, which reads it as well; the timeline
+// itself ends only minutes later.
+TEST(ShowTest, EscapeTappedDuringPartTwoEndsTheShow)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    if (std::system("command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    if (!haveGeneratedContent())
+        GTEST_SKIP() << "the generated content is not in " << runDir();
+
+    ProgramRun run("tap");
+    copyTimelineAndMusic(run);
+    writeTrack(run.dir / "sync/sync_Part.track", {{0, 2, 0}, {6400, 7, 0}});  // part two for five minutes
+    const std::string window = launchShow(run);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(run.waitForLogLine("Texture: spark loaded successfully", 60s))
+        << "the set-ups did not end: " << run.standardOutput();
+    ASSERT_EQ(xdotool("windowfocus --sync " + window + " key Escape"), 0);
+    ASSERT_TRUE(run.wait(60s)) << "the tapped Escape did not end the show";
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput();
 }
