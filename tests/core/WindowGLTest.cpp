@@ -1,7 +1,10 @@
-// The show's window on the X display, with keys pressed for real through the XTest extension and
-// read the way the frames read them: events polled, then the key's state asked for once.
+// The show's window on an X server of the test's own, with keys pressed for real through the XTest
+// extension and read the way the frames read them: events polled, then the key's state asked for
+// once. The server is the test's own so that no other test's window takes the keyboard focus.
 
 #include "core/Window.h"
+
+#include "OwnXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 // Last: Xlib's macros (None, Bool) would clash with the test framework's names.
 #include <X11/Xlib.h>
@@ -67,8 +71,10 @@ class ShowWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
+        if (std::system("command -v Xvfb >/dev/null") != 0)
+            GTEST_SKIP() << "Xvfb is not installed";
+        server = std::make_unique<OwnXServer>();
+        ASSERT_FALSE(server->display.empty()) << "Xvfb did not start";
         int event = 0, error = 0, major = 0, minor = 0;
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
@@ -89,9 +95,11 @@ protected:
             XCloseDisplay(display);
         if (mainWindow())
             terminateWindowLibrary();
+        server.reset();
     }
 
-    Display* display = nullptr;
+    std::unique_ptr<OwnXServer> server;
+    Display* display = nullptr;  // the test's own connection, for XTest
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real program under the test display: the launcher driven with xdotool, then the engine.
 
 #include "JpegHeader.h"
+#include "OwnXServer.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 #include "ToneMp3.h"
@@ -276,56 +277,6 @@ TEST_F(ProgramTest, ATuneShorterThanTheTimelineStillEndsTheShow)
     EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
     EXPECT_GE(seconds, 2.95);
 }
-
-namespace {
-
-// An X server of the test's own (Xvfb on the first free display), which the test can take away.
-// While it lives, DISPLAY names it, for the program and for xdotool.
-struct OwnXServer {
-    pid_t pid = -1;
-    std::string display;  // ":N"
-    std::string testDisplay;
-    explicit OwnXServer(const char* screen = "1280x720x24")
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char c = 0;
-        std::string number;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        close(fds[0]);
-        if (number.empty())
-            return;
-        display = ":" + number;
-        testDisplay = std::getenv("DISPLAY");
-        setenv("DISPLAY", display.c_str(), 1);
-    }
-    void stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-    ~OwnXServer()
-    {
-        stop();
-        if (!display.empty())
-            setenv("DISPLAY", testDisplay.c_str(), 1);
-    }
-};
-
-}  // namespace
 
 // The show's X server going away ends the program by itself with 1 and a message naming the display.
 TEST_F(ProgramTest, LosingTheDisplayEndsWithOneNamingIt)
