@@ -8,8 +8,8 @@ Mesh::~Mesh()
 {
     // A fatal error in the middle of loading still destroys the mesh on the way out; writing then
     // would replace the tuned values on disk with defaults it never read. A mesh that was never
-    // loaded writes its empty file, as every mesh writes at exit.
-    if (materialsRead || name.empty())
+    // loaded has no file to write.
+    if (materialsRead)
         saveMaterials();
 }
 

@@ -93,6 +93,7 @@ public:
     std::map<uint32_t, UniformValue> uniforms;   // per-mesh uniform values by hashString(name)
     uint32_t adjacencyBuffer = 0;                // GL element buffer, 6 indices a triangle; on request
     bool materialsRead = false;                  // loading got as far as reading the material file
+    bool materialFileUnreadable = false;         // the material file is there but could not be read
 
     Mesh() = default;
     // Writes the material file, unless a fatal error stopped loading before the file was read.
@@ -106,9 +107,11 @@ public:
     void loadFromFbx(FbxScene* scene, const std::string& nodeName, int instanceCount, const std::string& parent,
                      const std::string& parentTwo, const std::vector<int>& requestList);
 
-    // Reads "materials/" + name + ".material" into the materials; a missing file changes nothing.
+    // Reads "materials/" + name + ".material" into the materials; a missing file changes nothing,
+    // one that is there but cannot be read is named in the log and marked not to be written.
     void loadMaterials();
-    // Writes every material to "materials/" + name + ".material"; failures are silent.
+    // Writes every material to "materials/" + name + ".material"; failures are silent. A mesh
+    // without a name, or whose file could not be read, writes nothing.
     void saveMaterials() const;
     // Shows the selected material's parameters on the bar, swapping them when the selection changed.
     void updateTweakBar(TwBar* bar);

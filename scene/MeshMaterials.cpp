@@ -1,6 +1,7 @@
 // The material file of a mesh and the tweak-bar entries of its selected material.
 #include "scene/Mesh.h"
 
+#include "core/Log.h"
 #include "core/TweakBar.h"
 #include "scene/MaterialFile.h"
 #include "scene/TextModeCodec.h"
@@ -19,15 +20,26 @@ const char* const kRemovalOrder[] = {"l", "s", "d", "sp", "sh", "ew", "eo", "se"
 
 void Mesh::loadMaterials()
 {
+    const std::string path = materialFilePath(name);
     // Each record byte is stored in at most two; what follows the last record is never used.
-    const std::optional<std::string> bytes =
-        readTextModeFile(materialFilePath(name), 2 * kMaterialRecordSize * materials.size() + 2);
-    if (bytes)
-        unpackMaterialRecords(*bytes, materials);
+    const DataFile file = readTextModeFile(path, 2 * kMaterialRecordSize * materials.size() + 2);
+    if (file.missing)
+        return;
+    if (!file.problem.empty()) {
+        // Its tuned values are unknown here: written at exit, the defaults would replace them. The
+        // line is written now, as the logs are closed by the time the meshes are destroyed.
+        materialFileUnreadable = true;
+        infoLog << "scene: material file " << path << " cannot be read (" << file.problem
+                << "); it is left as it is at exit" << std::endl;
+        return;
+    }
+    unpackMaterialRecords(file.bytes, materials);
 }
 
 void Mesh::saveMaterials() const
 {
+    if (name.empty() || materialFileUnreadable)
+        return;
     writeTextModeFile(materialFilePath(name), packMaterialRecords(materials));
 }
 

@@ -81,7 +81,6 @@ TEST_F(DemoObjectTest, DestructionWritesMaterialFilesAndTheFirstDeclaredMeshWins
     std::memcpy(&diffuse, puff.data(), 4);
     EXPECT_EQ(diffuse, 0.25f);
     EXPECT_EQ(decodeTextMode(readFile("materials/BERETTA.material")).size(), 112u);
-    // Meshes never loaded write the empty file of no name.
-    EXPECT_TRUE(std::filesystem::exists("materials/.material"));
-    EXPECT_EQ(std::filesystem::file_size("materials/.material"), 0u);
+    // Meshes never loaded write nothing.
+    EXPECT_FALSE(std::filesystem::exists("materials/.material"));
 }

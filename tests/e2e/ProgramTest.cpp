@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -124,6 +125,35 @@ TEST_F(ProgramTest, EnterStartsTheEngineAndPartSevenEndsTheShowAtItsRow)
     EXPECT_EQ(run->standardOutput().rfind("Initializing Tarvex Engine v.0.1\n", 0), 0u);
     // The sound output is closed at the end: OpenAL Soft has no device left to complain of.
     EXPECT_EQ(run->standardError().find("(EE)"), std::string::npos) << run->standardError();
+}
+
+// Material files behind a symbolic link or of two names are the same after a play: the link is
+// still there, both names still lead to one file, and that file was written at the end.
+TEST_F(ProgramTest, MaterialFilesBehindLinksAreStillLinksAfterAPlay)
+{
+    namespace fs = std::filesystem;
+    addMusic(6.0);
+    writeTrack(run->dir / "sync/sync_Part.track", {{0, 1.0f, 0}, {32, 7.0f, 0}});  // ends 1.5 s in
+    const fs::path materials = run->dir / "materials";
+    const fs::path store = run->dir / "store";
+    fs::create_directories(store);
+    // The first meshes part one loads.
+    testsupport::writeFile(store / "podloze.material", std::string(56, '\x01'));
+    fs::create_symlink("../store/podloze.material", materials / "podloze.material");
+    testsupport::writeFile(store / "kartki1.material", std::string(56, '\x01'));
+    fs::create_hard_link(store / "kartki1.material", materials / "kartki1.material");
+    const auto written = fs::file_time_type::clock::now() - 1h;
+    fs::last_write_time(store / "podloze.material", written);
+    fs::last_write_time(store / "kartki1.material", written);
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
+    ASSERT_TRUE(run->wait(90s)) << run->standardOutput();
+    EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
+    EXPECT_EQ(fs::read_symlink(materials / "podloze.material"), "../store/podloze.material");
+    EXPECT_GT(fs::last_write_time(store / "podloze.material"), written);
+    EXPECT_EQ(fs::hard_link_count(materials / "kartki1.material"), 2u);
+    EXPECT_TRUE(fs::equivalent(materials / "kartki1.material", store / "kartki1.material"));
+    EXPECT_GT(fs::last_write_time(store / "kartki1.material"), written);
+    EXPECT_EQ(std::distance(fs::directory_iterator(store), fs::directory_iterator()), 2) << "no temporary left";
 }
 
 TEST_F(ProgramTest, MissingMusicEndsWithOneAfterInitializingBass)
@@ -260,6 +290,8 @@ TEST_F(ProgramTest, DamagedInputsEndTheStartWithOneNamingTheFile)
         ASSERT_TRUE(run->wait(60s)) << run->standardOutput();
         EXPECT_EQ(run->exitCode, 1);
         EXPECT_NE(run->standardOutput().find("Critical Error\n" + c.message), std::string::npos) << run->standardOutput();
+        // No mesh was loaded, so none writes a material file on the way out.
+        EXPECT_FALSE(fs::exists(run->dir / "materials/.material"));
     }
 }
 

@@ -2,12 +2,17 @@
 #include "scene/Material.h"
 #include "scene/MaterialFile.h"
 #include "scene/Mesh.h"
+#include "scene/TextModeCodec.h"
 
 #include "core/TweakBar.h"
 #include "MeshFixtures.h"
 #include "SceneTestSupport.h"
+#include "TestUser.h"
 
 #include <cstring>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 using scenetest::SceneTest;
 using scenetest::addQuadNode;
@@ -179,18 +184,219 @@ TEST_F(SceneTest, FatalErrorWhileLoadingLeavesTheMaterialFileAlone)
     }
 }
 
-TEST_F(SceneTest, UnloadedMeshWritesAnEmptyFileAndMissingFolderIsSilent)
+TEST_F(SceneTest, AMeshWithoutANameOrAFolderWritesNoMaterialFile)
 {
+    FbxScene scene = animatedScene();
+    addQuadNode(scene, "quad", 0, {"a"});
     {
-        Mesh unloaded;
+        Mesh mesh;
+        mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
+        restartLog();
     }
-    EXPECT_FALSE(std::filesystem::exists("materials/.material"));  // no folder: nothing, no message
+    EXPECT_FALSE(std::filesystem::exists("materials"));  // no folder: nothing, no message
+    EXPECT_EQ(logText(), "");
     std::filesystem::create_directory("materials");
     {
-        Mesh unloaded;
+        Mesh unloaded;  // as a start that failed before loading leaves the show's meshes
     }
-    EXPECT_TRUE(std::filesystem::exists("materials/.material"));
-    EXPECT_EQ(scenetest::readFile("materials/.material"), "");
+    {
+        Mesh nameless;
+        nameless.materials.resize(1);
+        nameless.materialsRead = true;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty("materials"));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::kNobody;
+using testsupport::kOtherUser;
+
+// A tuned material file of two materials: every byte 0x01 (no 0x0A, so stored as it is).
+const std::string kTuned(112, '\x01');
+
+// The stored file after a play that read the tuned file, or found none, and set the first
+// material's diffuse factor to 0.5.
+std::string savedAfterPlay(bool tuned)
+{
+    std::vector<Material> materials(2);
+    if (tuned)
+        unpackMaterialRecords(kTuned, materials);
+    materials[0].diffuse = 0.5f;
+    return encodeTextMode(packMaterialRecords(materials));
+}
+
+struct stat linkStatus(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Gives the file to the user when this process may (as root); other runs own what they make.
+void giveTo(const fs::path& path, uid_t uid)
+{
+    if (::geteuid() == 0)
+        ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
+}
+
+// The user an ordinary user's case runs as: nobody for root, else the user running the tests.
+uid_t ordinaryUser()
+{
+    return ::geteuid() == 0 ? kNobody : ::geteuid();
+}
+
+// Loads the quad mesh in a child process working in folder, as an ordinary user or as this process's
+// user, sets its first diffuse factor to 0.5 and lets it write its material file as at exit.
+void playIn(const fs::path& folder, bool asOrdinaryUser, FbxScene& scene)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::umask(022);
+        if (::chdir(folder.c_str()) != 0 ||
+            (asOrdinaryUser && ::geteuid() == 0 && !testsupport::becomeUser(kNobody)))
+            ::_exit(8);
+        {
+            Mesh mesh;
+            mesh.loadFromFbx(&scene, "quad", 0, kNull, kNull, {RequestPosition});
+            mesh.materials[0].diffuse = 0.5f;
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
+
+// What the material file is stays as it was after the save at exit: a link stays a link and its
+// file gets the values, a file of several names keeps them, another user's file keeps its owner,
+// and a file that could not be read is not written over. Each case plays in a folder of its own
+// (holding materials/ and store/, the folder links lead to), in a process of its own.
+TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
+{
+    const struct {
+        const char* what;
+        bool asOrdinaryUser;  // played by an ordinary user, not this process's user
+        bool needsRoot;       // sets up files of other users
+        void (*setUp)();      // in the case's folder
+        const char* holder;   // the file that then holds the values of the play, or none
+        bool tuned;           // the values read were the tuned ones
+        void (*check)();      // what else holds afterwards
+    } cases[] = {
+        {"a symbolic link", false, false,
+         [] {
+             testsupport::writeFile("store/tuned.material", kTuned);
+             fs::create_symlink("../store/tuned.material", "materials/quad.material");
+         },
+         "store/tuned.material", true,
+         [] {
+             EXPECT_EQ(fs::read_symlink("materials/quad.material"), "../store/tuned.material");
+             EXPECT_EQ(std::distance(fs::directory_iterator("store"), fs::directory_iterator()), 1);
+         }},
+        {"a hard link", false, false,
+         [] {
+             testsupport::writeFile("store/tuned.material", kTuned);
+             fs::create_hard_link("store/tuned.material", "materials/quad.material");
+         },
+         "materials/quad.material", true,
+         [] {
+             EXPECT_EQ(fs::hard_link_count("materials/quad.material"), 2u);
+             EXPECT_TRUE(fs::equivalent("materials/quad.material", "store/tuned.material"));
+         }},
+        {"a symbolic link that leads to no file", false, false,
+         [] { fs::create_symlink("../store/new.material", "materials/quad.material"); }, "store/new.material", false,
+         [] {
+             EXPECT_TRUE(fs::is_symlink("materials/quad.material"));
+             EXPECT_EQ(linkStatus("store/new.material").st_mode & 07777, 0644u);
+         }},
+        {"another user's file, saved by root", false, true,
+         [] {
+             testsupport::writeFile("materials/quad.material", kTuned);
+             giveTo("materials/quad.material", kOtherUser);
+             fs::permissions("materials/quad.material", fs::perms(0666));
+         },
+         "materials/quad.material", true,
+         [] {
+             const struct stat info = linkStatus("materials/quad.material");
+             EXPECT_EQ(info.st_uid, kOtherUser);
+             EXPECT_EQ(info.st_gid, kOtherUser);
+             EXPECT_EQ(info.st_mode & 07777, 0666u);
+         }},
+        {"another user's file, saved by a user", true, true,
+         [] {
+             giveTo("materials", kNobody);
+             testsupport::writeFile("materials/quad.material", kTuned);
+             giveTo("materials/quad.material", kOtherUser);
+             fs::permissions("materials/quad.material", fs::perms(0666));
+         },
+         "materials/quad.material", true,
+         [] {
+             const struct stat info = linkStatus("materials/quad.material");
+             EXPECT_EQ(info.st_uid, kOtherUser);
+             EXPECT_EQ(info.st_gid, kOtherUser);
+             EXPECT_EQ(info.st_mode & 07777, 0666u);
+         }},
+        {"the user's file in a folder the user cannot write", true, false,
+         [] {
+             testsupport::writeFile("materials/quad.material", kTuned);
+             giveTo("materials/quad.material", ordinaryUser());
+             fs::permissions("materials", fs::perms(0555));
+         },
+         "materials/quad.material", true,
+         [] {
+             EXPECT_EQ(linkStatus("materials/quad.material").st_uid, ordinaryUser());
+             fs::permissions("materials", fs::perms(0755));
+         }},
+        {"a file its owner may write but not read", true, false,
+         [] {
+             giveTo("materials", ordinaryUser());
+             testsupport::writeFile("materials/quad.material", kTuned);
+             giveTo("materials/quad.material", ordinaryUser());
+             fs::permissions("materials/quad.material", fs::perms(0200));
+         },
+         nullptr, true,
+         [] {
+             EXPECT_EQ(testsupport::readFile("materials/quad.material"), kTuned);
+             EXPECT_EQ(linkStatus("materials/quad.material").st_mode & 07777, 0200u);
+         }},
+    };
+    FbxScene scene = animatedScene();
+    addQuadNode(scene, "quad", 0, {"a", "b"});
+    std::string skipped;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) {
+            skipped += std::string(" ") + c.what + " (needs root);";
+            continue;
+        }
+        const fs::path folder = dir / ("case" + std::to_string(i));
+        fs::create_directories(folder / "materials");
+        fs::create_directories(folder / "store");
+        fs::current_path(folder);
+        c.setUp();
+        restartLog();
+        playIn(folder, c.asOrdinaryUser, scene);
+        if (c.holder)
+            EXPECT_EQ(testsupport::readFile(c.holder), savedAfterPlay(c.tuned));
+        c.check();
+        // Only a file that could not be read is named in the log, when it is read.
+        const std::string log = logText();
+        EXPECT_EQ(log.find("material file") != std::string::npos, c.holder == nullptr) << log;
+        if (!c.holder)
+            EXPECT_NE(log.find("scene: material file materials/quad.material cannot be read (Permission denied); "
+                               "it is left as it is at exit\n"),
+                      std::string::npos)
+                << log;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        fs::current_path(dir);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "not run:" << skipped;
 }
 
 TEST_F(SceneTest, TweakBarShowsTheSelectedMaterial)

@@ -66,9 +66,9 @@ TEST_F(SceneTest, FileWrittenAndReadBack)
     const std::string raw = std::string("\x0a\x00\x0d\x0a\xff", 5);
     ASSERT_TRUE(writeTextModeFile("f.bin", raw));
     EXPECT_EQ(scenetest::readFile("f.bin"), std::string("\x0d\x0a\x00\x0d\x0d\x0a\xff", 7));
-    EXPECT_EQ(readTextModeFile("f.bin", 100), raw);
-    EXPECT_EQ(readTextModeFile("f.bin", 3), std::string("\x0a\x00", 2)) << "only the start is read";
-    EXPECT_EQ(readTextModeFile("missing.bin", 100), std::nullopt);
+    EXPECT_EQ(readTextModeFile("f.bin", 100).bytes, raw);
+    EXPECT_EQ(readTextModeFile("f.bin", 3).bytes, std::string("\x0a\x00", 2)) << "only the start is read";
+    EXPECT_TRUE(readTextModeFile("missing.bin", 100).missing);
     // Nothing but the file itself is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);  // and log.txt
 }
@@ -104,6 +104,34 @@ TEST_F(SceneTest, CrashWhileWritingLeavesTheEarlierFileWhole)
     EXPECT_EQ(scenetest::readFile("f.bin"), "after");
     for (const auto& entry : fs::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find("f.bin.tmp"), std::string::npos) << entry.path();
+}
+
+// A file of two names is written in place. The room for the new content is taken first, so a
+// file-size limit (as a full disk) refuses the save before any byte changes.
+TEST_F(SceneTest, AnInPlaceSaveTheDiskCannotTakeLeavesTheFileAsItWas)
+{
+    const std::string before(300, 'a');
+    scenetest::writeFile("f.bin", before);
+    fs::create_hard_link("f.bin", "g.bin");
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{};
+        limit.rlim_cur = 1000;
+        limit.rlim_max = 1000;
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        const bool saved = setrlimit(RLIMIT_FSIZE, &limit) == 0 && writeTextModeFile("f.bin", std::string(4000, 'b'));
+        std::_Exit(saved ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(scenetest::readFile("f.bin"), before);
+    EXPECT_EQ(fs::hard_link_count("f.bin"), 2u);
+    // Within the limit the same save goes through, shorter or longer than before.
+    for (const std::string& content : {std::string(20, 'c'), std::string(900, 'd')}) {
+        ASSERT_TRUE(writeTextModeFile("f.bin", content));
+        EXPECT_EQ(scenetest::readFile("g.bin"), content);
+    }
 }
 
 // A temporary goes only when its process has ended and it is over a minute old: a process that
@@ -186,11 +214,11 @@ TEST_F(SceneTest, ASaveSkipsAFifoWithoutWaiting)
     EXPECT_FALSE(writeTextModeFile("g.material", "saved"));
     EXPECT_EQ(fs::status("f.material").type(), fs::file_type::fifo);
     EXPECT_FALSE(fs::exists("g.material"));
-    EXPECT_EQ(readTextModeFile("f.material", 100), std::nullopt);
+    EXPECT_EQ(readTextModeFile("f.material", 100).problem, "is not a regular file");
 }
 
-TEST_F(SceneTest, ADirectoryInPlaceOfTheFileReadsAsNoFile)
+TEST_F(SceneTest, ADirectoryInPlaceOfTheFileIsRefused)
 {
     fs::create_directories("d.bin");
-    EXPECT_EQ(readTextModeFile("d.bin", 100), std::nullopt);
+    EXPECT_EQ(readTextModeFile("d.bin", 100).problem, "is a directory");
 }
