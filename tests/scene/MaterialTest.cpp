@@ -237,8 +237,9 @@ struct stat linkStatus(const fs::path& path)
 // Gives the file to the user when this process may (as root); other runs own what they make.
 void giveTo(const fs::path& path, uid_t uid)
 {
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path;
+    }
 }
 
 // The user an ordinary user's case runs as: nobody for root, else the user running the tests.
@@ -380,17 +381,19 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
         c.setUp();
         restartLog();
         playIn(folder, c.asOrdinaryUser, scene);
-        if (c.holder)
+        if (c.holder) {
             EXPECT_EQ(testsupport::readFile(c.holder), savedAfterPlay(c.tuned));
+        }
         c.check();
         // Only a file that could not be read is named in the log, when it is read.
         const std::string log = logText();
         EXPECT_EQ(log.find("material file") != std::string::npos, c.holder == nullptr) << log;
-        if (!c.holder)
+        if (!c.holder) {
             EXPECT_NE(log.find("scene: material file materials/quad.material cannot be read (Permission denied); "
                                "it is left as it is at exit\n"),
                       std::string::npos)
                 << log;
+        }
         for (const auto& entry : fs::recursive_directory_iterator(folder))
             EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
         fs::current_path(dir);
