@@ -3,6 +3,7 @@
 #include "core/DataFile.h"
 #include "core/Log.h"
 #include "core/MusicClock.h"
+#include "core/OutOfMemory.h"
 #include "core/StaticOrder.h"
 
 #include <AL/al.h>
@@ -95,6 +96,7 @@ bool initAudio()
 
 bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, long& rate, std::string& problem)
 {
+    const ReadingScope reading(path);
     samples.clear();
     // The decoder reads the descriptor opened and checked here, never the path again, so nothing
     // put in the file's place after the check (a FIFO) can make it wait. Destroyed after the

@@ -1,12 +1,14 @@
 #pragma once
 // Construction order of the process-wide objects, lowest first; the C++ runtime destroys them in
 // reverse. Each object is defined in its own subsystem's source with STATIC_ORDER(its slot), so the
-// order holds across translation units: the sound output first (closed last, after the Demo has
-// written the material files), then the Demo (destroyed after the logs, so nothing it does at exit
-// logs), the logs late, the table of vertex attribute names last.
+// order holds across translation units: the process's own set-up before anything opens a file, the
+// sound output (closed last, after the Demo has written the material files), then the Demo
+// (destroyed after the logs, so nothing it does at exit logs), the logs late, the table of vertex
+// attribute names last.
 
 #define STATIC_ORDER(slot) __attribute__((init_priority(slot)))
 
+constexpr int kStaticProcessStart = 999;       // core/main.cpp: descriptors 0-2, SIGXFSZ, out of memory
 constexpr int kStaticAudioOutput = 1000;       // core/Audio.cpp: closed after the Demo wrote its files
 constexpr int kStaticDemo = 1001;              // demo/Demo.cpp
 constexpr int kStaticParticleHandles = 1002;   // particle program and kernel handles

@@ -108,6 +108,8 @@ void ProgramRun::start(const std::vector<std::pair<std::string, std::string>>& e
             dup2(fd, STDERR_FILENO);
             close(fd);
         }
+        if (inChild)
+            inChild();
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ struct ProgramRun {
     std::filesystem::path dir;  // the program's working directory
     int pid = -1;
     int exitCode = -1;          // after wait: the exit code, or 128 + signal
+    // Runs in the child just before the program starts, its output files set up: resource limits,
+    // descriptors to close.
+    std::function<void()> inChild;
 
     // Makes a fresh run folder named after the test with the built run folder's data (the program,
     // its log, the music and the timeline tracks left out: each test brings its own).

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -373,5 +374,138 @@ TEST_F(ProgramTest, WithNoModeOf32BitsEscapeEndsWithZeroAndEnterEndsWithOneSayin
         EXPECT_EQ(run->exitCode, c.exitCode) << c.keys;
         EXPECT_EQ(run->logLines(), std::vector<std::string>{why}) << c.keys;
         EXPECT_EQ(run->standardOutput(), c.output) << c.keys;
+    }
+}
+
+namespace {
+
+// The address space the process uses now, in bytes.
+size_t addressSpaceOf(int pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// Memory that runs out where no reader of ours catches it, here while the tune is decoded, ends with
+// "Critical Error", a message naming what was read and exit code 1, not with SIGABRT. The limit comes
+// once the decoder is at work, at whatever the program then uses: a limit set from the start would
+// fail wherever the machine's thread count puts it, PoCL's own threads included.
+TEST_F(ProgramTest, RunningOutOfMemoryWhileTheTuneIsDecodedEndsWithOneNamingIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here leaves";
+#else
+    // An hour of tune, 640 MB once decoded: ten seconds of tone, repeated.
+    const std::string mp3 = (run->dir / "snd.mp3").string();
+    ASSERT_TRUE(writeToneMp3(mp3, 10.0));
+    const std::string tone = testsupport::readFile(mp3);
+    std::string hour;
+    for (int i = 0; i < 360; ++i)
+        hour += tone;
+    testsupport::writeFile(mp3, hour);
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
+    ASSERT_TRUE(run->waitForLogLine("Initializing BASS", 60s)) << run->standardOutput();
+    // The decoded samples have grown past anything the output device's start takes: the decoder is
+    // at work, and from here the address space may grow no further.
+    const size_t before = addressSpaceOf(run->pid);
+    size_t now = before;
+    while (run->running() && now < before + (size_t{200} << 20)) {
+        std::this_thread::sleep_for(1ms);
+        now = addressSpaceOf(run->pid);
+    }
+    rlimit limit{};
+    limit.rlim_cur = now;
+    limit.rlim_max = now;
+    ASSERT_EQ(prlimit(run->pid, RLIMIT_AS, &limit, nullptr), 0) << "the program ended before the limit came";
+    ASSERT_TRUE(run->wait(60s));
+    EXPECT_EQ(run->exitCode, 1) << run->standardOutput() << run->standardError();
+    EXPECT_NE(run->standardOutput().find("Initializing BASS\nCritical Error\nOut of memory while reading snd.mp3\n"), std::string::npos)
+        << run->standardOutput();
+    const std::vector<std::string> lines = run->logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Initializing BASS");
+#endif
+}
+
+// A file-size limit makes writes past it fail as on a full disk, never SIGXFSZ. From the start
+// (`ulimit -f 1`), the log stops at the limit and the program ends by itself (PoCL, which writes each
+// program's source to its cache, then cannot build the kernels). Set during the show, the material
+// files written at its end stay as they were, not cut at the limit.
+TEST_F(ProgramTest, AFileSizeLimitStopsTheWritesWithoutASignalAndLeavesMaterialFilesWhole)
+{
+    namespace fs = std::filesystem;
+    const auto limitFileSize = [](rlim_t bytes) {
+        rlimit limit{};
+        limit.rlim_cur = bytes;
+        limit.rlim_max = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    // Nothing drawn, then 7 at row 64 (3 s): the show ends by itself, with no kernel to run.
+    const std::vector<TrackKey> part = {{0, 0.0f, 0}, {64, 7.0f, 0}};
+
+    run = std::make_unique<ProgramRun>("fsize-start");
+    addMusic(5.0);
+    writeTrack(run->dir / "sync/sync_Part.track", part);
+    run->inChild = [&] { limitFileSize(1024); };
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
+    ASSERT_TRUE(run->wait(60s));
+    EXPECT_LT(run->exitCode, 128) << "ended by a signal";
+    const std::string log = testsupport::readFile(run->dir / "log.txt");
+    EXPECT_EQ(log.size(), 1024u);
+    EXPECT_EQ(log.rfind("Initializing Tarvex Engine v.0.1\nInitializing GLFW\n", 0), 0u) << log;
+
+    run = std::make_unique<ProgramRun>("fsize-show");
+    addMusic(5.0);
+    writeTrack(run->dir / "sync/sync_Part.track", part);
+    // A material record of 14 floats of 2.0: no byte the text mode would translate.
+    std::string tuned;
+    for (int i = 0; i < 14; ++i)
+        tuned += std::string("\0\0\0\x40", 4);
+    const fs::path material = run->dir / "materials/kartki1.material";
+    testsupport::writeFile(material, tuned);
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
+    // The last set-up's last line: every mesh is loaded, and the show plays on for 3 s.
+    ASSERT_TRUE(run->waitForLogLine("Texture: spark loaded successfully", 60s)) << run->standardOutput();
+    rlimit limit{};
+    limit.rlim_cur = 48;
+    limit.rlim_max = 48;
+    ASSERT_EQ(prlimit(run->pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+    ASSERT_TRUE(run->wait(60s));
+    EXPECT_EQ(run->exitCode, 0) << "ended by signal " << run->exitCode - 128;
+    EXPECT_EQ(testsupport::readFile(material), tuned);
+    for (const fs::directory_entry& entry : fs::directory_iterator(run->dir / "materials"))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// Started with standard output closed (and the others), the program opens /dev/null in their place
+// before "log.txt", so the log does not get descriptor 1 and each line is in it once.
+TEST_F(ProgramTest, WithStandardDescriptorsClosedEachLogLineIsWrittenOnce)
+{
+    // Without a tune the start ends after "Initializing BASS", every engine line before it written.
+    const char* const once[] = {"Initializing Tarvex Engine v.0.1", "Initializing GLFW", "Initializing GLEW",
+                                "Initializing OpenCL", "Initializing FBX SDK", "Initializing AntTweakBar",
+                                "Initializing GNU Rocket", "Initializing BASS"};
+    for (const std::vector<int>& closed : std::vector<std::vector<int>>{{1}, {1, 2}, {0, 1, 2}}) {
+        std::string name = "closed";
+        for (int fd : closed)
+            name += "-" + std::to_string(fd);
+        SCOPED_TRACE(name);
+        run = std::make_unique<ProgramRun>(name);
+        run->inChild = [closed] {
+            for (int fd : closed)
+                close(fd);
+        };
+        ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
+        ASSERT_TRUE(run->wait(60s));
+        EXPECT_EQ(run->exitCode, 1);
+        const std::vector<std::string> lines = run->logLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Initializing BASS");
+        for (const char* line : once)
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
     }
 }
