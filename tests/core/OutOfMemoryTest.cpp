@@ -25,7 +25,7 @@ struct Block {
 Block* kept = nullptr;
 
 // Takes every small block the address space still has, so that nothing is left for the way out.
-void fillMemory()
+[[maybe_unused]] void fillMemory()
 {
     testsupport::leaveLittleMemory(0);
     try {

@@ -380,7 +380,7 @@ TEST_F(ProgramTest, WithNoModeOf32BitsEscapeEndsWithZeroAndEnterEndsWithOneSayin
 namespace {
 
 // The address space the process uses now, in bytes.
-size_t addressSpaceOf(int pid)
+[[maybe_unused]] size_t addressSpaceOf(int pid)
 {
     std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
     size_t pages = 0;
