@@ -138,7 +138,9 @@ TEST_F(ProgramTest, MaterialFilesBehindLinksAreStillLinksAfterAPlay)
     const fs::path materials = run->dir / "materials";
     const fs::path store = run->dir / "store";
     fs::create_directories(store);
-    // The first meshes part one loads.
+    // The first meshes part one loads; a run folder that has been played from holds their files.
+    fs::remove(materials / "podloze.material");
+    fs::remove(materials / "kartki1.material");
     testsupport::writeFile(store / "podloze.material", std::string(56, '\x01'));
     fs::create_symlink("../store/podloze.material", materials / "podloze.material");
     testsupport::writeFile(store / "kartki1.material", std::string(56, '\x01'));
