@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DTARVEX_FUZZ=ON -DTARVEX_SANITIZE=ON > /dev/null
 cmake --build build-fuzz --target fbx_fuzz fbx_fuzz_seeds -j6 > /dev/null
 
-# From build-fuzz/: what the reader's logs write (log.txt) lands there, not in the repository.
+# From build-fuzz/: the log.txt that the reader's logs create lands there, not in the repository.
 cd build-fuzz
 corpus=fuzz-corpus
 artifacts=fuzz-artifacts
