@@ -31,7 +31,7 @@ if [ "${1:-}" = --inside ]; then
   rm -f log.txt
   ALSOFT_DRIVERS=null ./tarvex > "$out/stdout.txt" 2>&1 &
   pid=$!
-  # The launcher has no title; its window class finds it. The key goes in a call of its own:
+  # The launcher shows no title bar; its window class finds it. The key goes in a call of its own:
   # chained to the focus, xdotool would search for the dialog again after Enter had closed it.
   xdotool search --sync --onlyvisible --class Tarvex windowfocus --sync > /dev/null && xdotool key Return
 

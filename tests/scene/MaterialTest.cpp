@@ -278,6 +278,13 @@ void playIn(const fs::path& folder, bool asOrdinaryUser, FbxScene& scene)
 // (holding materials/ and store/, the folder links lead to), in a process of its own.
 TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
 {
+    // Another user's 0666 file keeps its owner, group and mode, whoever saves it.
+    void (*const keptAsTheOtherUsers)() = [] {
+        const struct stat info = linkStatus("materials/quad.material");
+        EXPECT_EQ(info.st_uid, kOtherUser);
+        EXPECT_EQ(info.st_gid, kOtherUser);
+        EXPECT_EQ(info.st_mode & 07777, 0666u);
+    };
     const struct {
         const char* what;
         bool asOrdinaryUser;  // played by an ordinary user, not this process's user
@@ -320,12 +327,7 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
              fs::permissions("materials/quad.material", fs::perms(0666));
          },
          "materials/quad.material", true,
-         [] {
-             const struct stat info = linkStatus("materials/quad.material");
-             EXPECT_EQ(info.st_uid, kOtherUser);
-             EXPECT_EQ(info.st_gid, kOtherUser);
-             EXPECT_EQ(info.st_mode & 07777, 0666u);
-         }},
+         keptAsTheOtherUsers},
         {"another user's file, saved by a user", true, true,
          [] {
              giveTo("materials", kNobody);
@@ -334,12 +336,7 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
              fs::permissions("materials/quad.material", fs::perms(0666));
          },
          "materials/quad.material", true,
-         [] {
-             const struct stat info = linkStatus("materials/quad.material");
-             EXPECT_EQ(info.st_uid, kOtherUser);
-             EXPECT_EQ(info.st_gid, kOtherUser);
-             EXPECT_EQ(info.st_mode & 07777, 0666u);
-         }},
+         keptAsTheOtherUsers},
         {"the user's file in a folder the user cannot write", true, false,
          [] {
              testsupport::writeFile("materials/quad.material", kTuned);
