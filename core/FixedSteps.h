@@ -3,14 +3,16 @@
 // A frame takes the steps that are due as long as, with the next step run, the wall time its steps
 // have used would stay within the larger of a floor budget and half of the show time those steps
 // simulate (the next step is taken to cost what the last one did), and always at least one when
-// one is due. The time the steps spend waiting for GL to finish before OpenCL takes its buffers is
-// left out: the first such wait of a frame holds the previous frame's drawing and, with V-Sync on
-// a GPU, its swap, which is no cost of the steps. A machine whose steps run at under half of real
-// time therefore takes every step, however long the backlog (a stall of a second is caught up in
-// the next frame). Where steps cost more, the cut comes within the floor budget: the whole steps
-// still due are dropped and the fraction of a step is kept, so each frame stays bounded instead of
-// being longer than the last, and the simulation runs slower than the show rather than falling
-// ever further behind it.
+// one is due. What the frame's first step spends waiting for GL to finish before OpenCL takes its
+// buffers is left out: that wait holds the previous frame's drawing and, with V-Sync on a GPU, its
+// swap, which is no cost of the steps. The waits of later steps are counted: they are for GL work
+// since that first wait, the steps' own (a hand-over through copies uploads a released buffer into
+// GL, which the next hand-over waits for; an idle finish costs time too). A machine whose steps run
+// at under half of real time therefore takes every step, however long the backlog (a stall of a
+// second is caught up in the next frame). Where steps cost more, waits included, the cut comes
+// within the floor budget: the whole steps still due are dropped and the fraction of a step is
+// kept, so each frame stays bounded instead of being longer than the last, and the simulation runs
+// slower than the show rather than falling ever further behind it.
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,7 @@ struct StepBudget {
     float step;             // seconds of show time one step simulates
     double budgetSeconds;   // wall time the steps of one frame may always use
     double (*now)();        // wall clock in seconds; steadySeconds in the program, a fake in tests
-    double (*waited)();     // wall seconds spent so far waiting for GL, left out; glWaitSeconds in the program
+    double (*waited)();     // wall seconds spent so far waiting for GL (every wait); glWaitSeconds in the program
 };
 
 // What one frame's steps did.
@@ -41,24 +43,27 @@ double steadySeconds();
 // While `accumulated` holds a whole step: runs step() (which may read `accumulated`, the moment of
 // the step inside the frame), then takes the step off in float, as `accumulated - step`. Stops when
 // less than a step is left, or when one more step costing as much as the last would take the wall
-// time of the frame's steps, less their waits for GL, past max(budgetSeconds, kStepShareOfShowTime
-// x the show time they would then simulate); then drops the whole steps still due and keeps the
-// remainder.
+// time of the frame's steps, less what the first step waited for GL, past max(budgetSeconds,
+// kStepShareOfShowTime x the show time they would then simulate); then drops the whole steps still
+// due and keeps the remainder.
 template <typename Step>
 StepsTaken takeFixedSteps(float& accumulated, const StepBudget& budget, Step&& step)
 {
     StepsTaken taken{0, 0.0f};
     if (!(accumulated >= budget.step))
         return taken;
-    const auto clock = [&budget] { return budget.now() - budget.waited(); };
-    const double start = clock();
+    const double start = budget.now();
+    const double waitedBefore = budget.waited();
+    double firstWait = 0.0;
     double used = 0.0;
     double last = 0.0;
     do {
         step();
         accumulated = accumulated - budget.step;
         ++taken.steps;
-        const double now = clock() - start;
+        if (taken.steps == 1)
+            firstWait = budget.waited() - waitedBefore;
+        const double now = budget.now() - start - firstWait;
         last = now - used;
         used = now;
     } while (accumulated >= budget.step &&

@@ -58,7 +58,8 @@ double glWaited = 0.0;
 void finishGlForOpenCL()
 {
     // The first wait of a frame holds the previous frame's drawing and, with V-Sync on a GPU, its
-    // swap: up to a whole refresh that is no cost of the step that happens to wait for it.
+    // swap: up to a whole refresh that is no cost of the step that happens to wait for it. Later
+    // waits are for the steps' own GL work (buffers handed back through copies, idle finishes).
     const double start = steadySeconds();
     glFinish();
     glWaited += steadySeconds() - start;

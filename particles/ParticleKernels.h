@@ -34,7 +34,8 @@ void waitAndReleaseEvent(cl_event event);
 // Finishes GL before OpenCL takes a shared buffer, adding the wall time of the wait to glWaitSeconds().
 void finishGlForOpenCL();
 
-// Wall seconds spent so far in finishGlForOpenCL: what the fixed steps leave out of their cost.
+// Wall seconds spent so far in finishGlForOpenCL; the fixed steps leave out the part their frame's
+// first step spent.
 double glWaitSeconds();
 
 // The waited hand-over of a shared run: finishes GL, acquires `positions` for OpenCL, flushes and

@@ -27,14 +27,17 @@ double fakeWait()
 
 // One step on the fake clock. The first step of a frame also waits `firstWait` for GL to finish
 // the previous frame (its drawing and, with V-Sync on a GPU, its swap), as a real step's first
-// hand-over to OpenCL does.
-void fakeStep(bool& first, double firstWait, double stepCost)
+// hand-over to OpenCL does; every step waits `eachWait` for GL work of the steps' own (uploads of
+// buffers handed back through copies, idle finishes).
+void fakeStep(bool& first, double firstWait, double stepCost, double eachWait = 0.0)
 {
     if (first) {
         fakeNow += firstWait;
         fakeWaited += firstWait;
         first = false;
     }
+    fakeNow += eachWait;
+    fakeWaited += eachWait;
     fakeNow += stepCost;
 }
 
@@ -66,6 +69,7 @@ TEST(FixedSteps, EveryDueStepWhileStepsRunUnderHalfOfRealTimeElseACutAtTheFloorB
         double firstWait;   // wall seconds the first step waits for GL on top of its cost
         int steps;          // expected, or kAll
         const char* what;
+        double eachWait = 0.0;  // wall seconds every step also waits for GL, the steps' own
     } cases[] = {
         {kPartTwoStep, 0.0f, 0.001, 0.0, kAll, "nothing due"},
         {kPartTwoStep, 0.00624f, 0.001, 0.0, kAll, "just under a step"},
@@ -85,6 +89,11 @@ TEST(FixedSteps, EveryDueStepWhileStepsRunUnderHalfOfRealTimeElseACutAtTheFloorB
         {kPartTwoStep, 1.0f, 0.0003, kVSync, kAll, "the same machine after a one-second stall: all 160"},
         {kPartTwoStep, 1.0f, 0.004, kVSync, 4, "4 ms steps behind the wait: still the four that fit"},
         {kPartTwoStep, 1.0f, 0.010, kVSync, 1, "10 ms steps behind the wait: still one a frame"},
+        {kPartTwoStep, 1.0f, 0.001, 0.0, 3,
+         "1 ms steps that each also wait 6 ms: the waits after the first step count, cut at 3", 0.006},
+        {kPartTwoStep, 1.0f, 0.0003, kVSync, kAll,
+         "V-Sync on a GPU, 0.3 ms steps that each also wait 0.2 ms: only the first step's waits left out, all 160",
+         0.0002},
         {kPartFourStep, 1.0f / 60.0f, 0.01, 0.0, kAll, "one step of part four"},
         {kPartFourStep, 0.1f, 0.002, 0.0, kAll, "six steps"},
         {kPartFourStep, 1.0f, 0.008, 0.0, kAll, "a one-second stall of part four, 8 ms steps (48 %): all 60"},
@@ -103,7 +112,7 @@ TEST(FixedSteps, EveryDueStepWhileStepsRunUnderHalfOfRealTimeElseACutAtTheFloorB
         bool first = true;
         const StepsTaken taken = takeFixedSteps(accumulated, fakeBudget(c.step), [&] {
             seen.push_back(accumulated);
-            fakeStep(first, c.firstWait, c.stepCost);
+            fakeStep(first, c.firstWait, c.stepCost, c.eachWait);
         });
         // Each step sees the time still accumulated before it, oldest step first.
         float before = c.accumulated;
@@ -144,15 +153,17 @@ TEST(FixedSteps, FramesNeverGrowAndAMachineThatKeepsUpCatchesUpAStallInOneFrame)
         double stepCost;
         double firstWait;
         int stepsPerFrame;  // once settled, or kAll
+        double eachWait = 0.0;  // wall seconds every step also waits for GL, the steps' own
     } cases[] = {
         {kPartTwoStep, 0.0003, 0.0, kAll},   {kPartTwoStep, 0.003, 0.0, kAll},    {kPartTwoStep, 0.004, 0.0, 4},
         {kPartTwoStep, 0.010, 0.0, 1},       {kPartTwoStep, 0.020, 0.0, 1},       {kPartFourStep, 0.008, 0.0, kAll},
         {kPartFourStep, 0.009, 0.0, 1},      {kPartTwoStep, 0.0003, 0.0117, kAll}, {kPartTwoStep, 0.004, 0.0117, 4},
-        {kPartFourStep, 0.008, 0.0157, kAll},
+        {kPartFourStep, 0.008, 0.0157, kAll}, {kPartTwoStep, 0.001, 0.0, 3, 0.006},
+        {kPartTwoStep, 0.0003, 0.0117, kAll, 0.0002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "steps of " << c.step << " s costing " << c.stepCost << " s after a wait of "
-                                        << c.firstWait << " s");
+                                        << c.firstWait << " s, each also waiting " << c.eachWait << " s");
         float accumulated = 0.0f;
         fakeNow = 0.0;
         fakeWaited = 0.0;
@@ -171,7 +182,7 @@ TEST(FixedSteps, FramesNeverGrowAndAMachineThatKeepsUpCatchesUpAStallInOneFrame)
             const int due = unbudgetedSteps(copy, c.step);
             bool first = true;
             const StepsTaken taken = takeFixedSteps(accumulated, fakeBudget(c.step),
-                                                    [&] { fakeStep(first, c.firstWait, c.stepCost); });
+                                                    [&] { fakeStep(first, c.firstWait, c.stepCost, c.eachWait); });
             simulated += taken.steps * static_cast<double>(c.step);
             if (n == 100 && c.stepsPerFrame == kAll) {
                 EXPECT_EQ(taken.steps, due) << "the stall's whole backlog in the frame after it";
@@ -181,7 +192,7 @@ TEST(FixedSteps, FramesNeverGrowAndAMachineThatKeepsUpCatchesUpAStallInOneFrame)
             steps.push_back(taken.steps);
         }
         // No growth: the show settles back to the frame length it had before the stall.
-        EXPECT_NEAR(frames[299], frames[99], c.stepCost + 1e-9);
+        EXPECT_NEAR(frames[299], frames[99], c.stepCost + c.eachWait + 1e-9);
         if (c.stepsPerFrame == kAll) {
             EXPECT_NEAR(simulated + accumulated, shown, 1e-3) << "every step taken, nothing dropped";
             continue;
@@ -189,7 +200,7 @@ TEST(FixedSteps, FramesNeverGrowAndAMachineThatKeepsUpCatchesUpAStallInOneFrame)
         EXPECT_LT(simulated, 0.9 * shown) << "a machine that cannot keep up runs the simulation slower";
         for (int n = 0; n < 300; ++n) {
             EXPECT_LE(frames[static_cast<size_t>(n)],
-                      draw + c.firstWait + std::max(kStepBudgetSeconds, c.stepCost) + 1e-9)
+                      draw + c.firstWait + c.eachWait + std::max(kStepBudgetSeconds, c.stepCost + c.eachWait) + 1e-9)
                 << "frame " << n;
             if (n > 0) {
                 EXPECT_EQ(steps[static_cast<size_t>(n)], c.stepsPerFrame) << "frame " << n;

@@ -245,9 +245,23 @@ TEST_F(ParticleSystemTest, AffectorRunColoursFromLifeOnTheFirstSegmentOnly)
     EXPECT_EQ(p[511].w, 0.25f);
 }
 
-// The fixed steps leave the wait for GL out of their cost: both kinds of run that hand the
-// positions to OpenCL count the wait they begin with, and only that, in glWaitSeconds.
-TEST_F(ParticleSystemTest, RunsCountTheirWaitForGlApart)
+namespace {
+
+// A clock on which only the waits for GL pass, a microsecond of real wait reading as a second: any
+// wait the fixed steps count ends a frame's steps, any they leave out costs nothing.
+double waitClockStart = 0.0;
+double waitClock()
+{
+    return 1e6 * (glWaitSeconds() - waitClockStart);
+}
+
+}  // namespace
+
+// Of the waits for GL that the runs handing the positions to OpenCL begin with, the fixed steps
+// leave out those of the frame's first step (which hold the previous frame's drawing) and count
+// those of later steps: on the wait clock a backlog of sixteen and a half steps takes exactly two,
+// for each kind of run and for a step of several runs, as part four's is.
+TEST_F(ParticleSystemTest, FixedStepsLeaveOutTheWaitsForGlOfTheFirstStepOnly)
 {
     ParticleSystem system;
     system.init("testSprite", "testSprite", "null");
@@ -256,23 +270,42 @@ TEST_F(ParticleSystemTest, RunsCountTheirWaitForGlApart)
     system.addBuffer("Waiting", 256);
     std::vector<Vec4> positions(256), velocities(256), data(256, Vec4{10, 1, 0, 10});
     system.buffers[0].addSegment(256, positions.data(), velocities.data(), data.data());
-    const std::function<void()> runs[] = {
-        [&] { system.updatePositions(0, 0.01f, Vec4{999, 0, 0, 0}); },
-        [&] { system.runAffector(colourFromLife, 0, 0.0f, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0}); },
+    const auto update = [&] { system.updatePositions(0, 0.01f, Vec4{999, 0, 0, 0}); };
+    const auto colour = [&] { system.runAffector(colourFromLife, 0, 0.0f, Vec4{5, 0, 0, 0}, Vec4{0, 0, 0, 0}); };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"a shared run", update},
+        {"an affector run", colour},
+        {"clear, affector, shared run, affector", [&] {
+             system.clearForces(0);
+             colour();
+             update();
+             colour();
+         }},
     };
-    for (const auto& run : runs) {
-        // Work left in GL's queue, which the run must wait for.
+    constexpr float kStep = 0.00625f;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The previous frame's drawing, left in GL's queue for the first step to wait for.
         glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
         for (int n = 0; n < 20; ++n)
             glClear(GL_COLOR_BUFFER_BIT);
-        const double waitedBefore = glWaitSeconds();
-        const double start = steadySeconds();
-        run();
-        const double wall = steadySeconds() - start;
-        const double waited = glWaitSeconds() - waitedBefore;
-        EXPECT_GT(waited, 0.0);
-        EXPECT_LE(waited, wall);
+        waitClockStart = glWaitSeconds();
+        std::vector<double> waits;
+        float accumulated = 16.5f * kStep;
+        const StepsTaken taken =
+            takeFixedSteps(accumulated, StepBudget{kStep, kStepBudgetSeconds, waitClock, waitClock}, [&] {
+                const double before = glWaitSeconds();
+                step.run();
+                waits.push_back(glWaitSeconds() - before);
+            });
         clFinish(oclContext.queue.get());
+        for (double wait : waits)
+            EXPECT_GT(wait, 0.0) << "every step's hand-over waits for GL and records it";
+        EXPECT_EQ(taken.steps, 2) << "the first step's waits left out, the second's counted";
+        EXPECT_NEAR(taken.dropped, 14 * kStep, 1e-6f);
     }
 }
 
