@@ -7,11 +7,28 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <array>
 #include <cstdlib>
 
 namespace {
 
 GLFWwindow* window = nullptr;
+
+// Keys pressed during the last frame (taken by its swap), by GLFW key code: a tap that falls between
+// two reads is still read by the next frame, and only there; a held key does not read once more
+// after its release (sticky keys stay off).
+std::array<bool, GLFW_KEY_LAST + 1> pressedSinceLastFrame{};
+
+// Where key events go once they are recorded: the tweak bars, once they have the window's input.
+GLFWkeyfun forwardKeys = nullptr;
+
+void recordKey(GLFWwindow* from, int key, int scancode, int action, int mods)
+{
+    if (action == GLFW_PRESS && key >= 0 && key <= GLFW_KEY_LAST)
+        pressedSinceLastFrame[static_cast<std::size_t>(key)] = true;
+    if (forwardKeys)
+        forwardKeys(from, key, scancode, action, mods);
+}
 
 void terminateAtExit()
 {
@@ -54,9 +71,10 @@ int openWindow(int width, int height, bool fullscreen)
     window = glfwCreateWindow(width, height, "GLFW Window", monitor, nullptr);
     if (!window)
         return 0;
-    // Keys are read once a frame: a key pressed and released between two reads (a tap during a
-    // slow frame) is still read as pressed once.
-    glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
+    // The window library knows which keys are held; the presses are recorded here.
+    pressedSinceLastFrame.fill(false);
+    forwardKeys = nullptr;
+    glfwSetKeyCallback(window, recordKey);
     glfwMakeContextCurrent(window);
     return 1;
 }
@@ -93,12 +111,14 @@ void handInputToTweakBars()
     glfwSetMouseButtonCallback(window, TwEventMouseButtonGLFWcdecl);
     glfwSetCursorPosCallback(window, TwEventMousePosGLFWcdecl);
     glfwSetScrollCallback(window, TwEventMouseWheelGLFWcdecl);
-    glfwSetKeyCallback(window, TwEventKeyGLFWcdecl);
+    forwardKeys = TwEventKeyGLFWcdecl;  // after the window has recorded the press
     glfwSetCharCallback(window, TwEventCharGLFWcdecl);
 }
 
 void swapBuffers()
 {
+    // The frame's renderer has run: what was pressed before it has had its read.
+    pressedSinceLastFrame.fill(false);
     glfwSwapBuffers(window);
     glfwPollEvents();
 }
@@ -106,7 +126,11 @@ void swapBuffers()
 bool keyDown(int key)
 {
     // Renderers run in tests without the show's window; no window holds no key.
-    return window && glfwGetKey(window, key) == GLFW_PRESS;
+    if (!window)
+        return false;
+    if (key >= 0 && key <= GLFW_KEY_LAST && pressedSinceLastFrame[static_cast<std::size_t>(key)])
+        return true;
+    return glfwGetKey(window, key) == GLFW_PRESS;
 }
 
 bool windowOpen()

@@ -12,7 +12,8 @@ int initWindowLibrary();
 
 // Opens the window with the program's context (3.2 core, forward compatible, debug, 4x
 // multisampling, 24 depth and 8 stencil bits, not resizable), on the primary monitor when
-// fullscreen, with sticky keys, and makes its context current; 0 on failure.
+// fullscreen, records the window's key presses for keyDown, and makes its context current; 0 on
+// failure.
 int openWindow(int width, int height, bool fullscreen);
 
 // The window opened by openWindow, or none.
@@ -30,14 +31,15 @@ unsigned int initGlEntryPoints();
 // The version of the context that was made (which may be above the one asked for).
 void glContextVersion(int& major, int& minor);
 
-// Hands the window's mouse and keyboard events to the tweak bars.
+// Hands the window's mouse and keyboard events to the tweak bars (key events once recorded).
 void handInputToTweakBars();
 
-// Shows the frame and processes the pending window events.
+// Ends the frame: forgets the key presses from before it, shows it and processes the pending
+// window events (the next presses among them).
 void swapBuffers();
 
-// True while the key (a GLFW_KEY_ code) is held down, or once after a press released since the
-// last read.
+// True while the key (a GLFW_KEY_ code) is held down, or when the last swap took a press of it (a
+// tap during the frame before); never without the window.
 bool keyDown(int key);
 
 // False once the window was asked to close.

@@ -27,6 +27,7 @@ void Demo::run()
         if (choice.endShow)
             std::exit(0);
 
+        // The swap takes the window's events: Escape held now or pressed during this frame ends it.
         swapBuffers();
         updateAudio();
     } while (!keyDown(GLFW_KEY_ESCAPE) && windowOpen());
