@@ -69,6 +69,15 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;
 }
 
+gboolean onDestroyedByOthers(GtkWidget*, GdkEvent*, gpointer data)
+{
+    // Another X client destroyed the dialog's window (XDestroyWindow, as `xdotool windowclose`
+    // does): the window is gone, as when it is closed. Handled here, GTK leaves the widget for
+    // runLauncher to destroy; unhandled, GTK would destroy it and the loop would run on, hung.
+    finish(*static_cast<Dialog*>(data), 0);
+    return TRUE;
+}
+
 gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     Dialog& dialog = *static_cast<Dialog*>(data);
@@ -191,6 +200,7 @@ int runLauncher()
     g_signal_connect(dialog.launch, "clicked", G_CALLBACK(onLaunch), &dialog);
     g_signal_connect(dialog.exit, "clicked", G_CALLBACK(onExit), &dialog);
     g_signal_connect(dialog.window, "delete-event", G_CALLBACK(onDelete), &dialog);
+    g_signal_connect(dialog.window, "destroy-event", G_CALLBACK(onDestroyedByOthers), &dialog);
     g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(onKey), &dialog);
     g_signal_connect(dialog.window, "button-press-event", G_CALLBACK(onBodyPress), nullptr);
     gtk_widget_add_events(dialog.window, GDK_BUTTON_PRESS_MASK);

@@ -14,6 +14,7 @@
 
 // Last: Xlib's macros (None, Bool) would clash with the test framework's names.
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -164,6 +165,15 @@ const Way kWaysOut[] = {
          event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
          gtk_main_do_event(event);
          gdk_event_free(event);
+     },
+     0},
+    // What `xdotool windowclose` does: another X client destroys the dialog's window.
+    {"destroyed by another client",
+     [](GtkWidget* window) {
+         Display* other = XOpenDisplay(nullptr);
+         ASSERT_NE(other, nullptr);
+         XDestroyWindow(other, gdk_x11_window_get_xid(gtk_widget_get_window(window)));
+         XCloseDisplay(other);
      },
      0},
 };

@@ -38,15 +38,23 @@ protected:
         run = std::make_unique<ProgramRun>(testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
-    // Starts the program and presses keys in its launcher.
-    void launchWith(const std::string& keys, const std::vector<std::pair<std::string, std::string>>& environment = {})
+    // Starts the program and runs xdotool with the arguments, each "%W" the launcher's window.
+    void launchAndThen(std::string args, const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         run->start(environment);
         std::string dialog = run->findWindow(kLauncher, 60s);
         ASSERT_FALSE(dialog.empty()) << "the launcher did not appear; the program "
                                      << (run->running() ? "runs" : "ended with " + std::to_string(run->exitCode)) << "\n"
                                      << run->standardOutput() << run->standardError();
-        ASSERT_EQ(xdotool("windowfocus --sync " + dialog + " key " + keys), 0);
+        for (size_t at = args.find("%W"); at != std::string::npos; at = args.find("%W"))
+            args.replace(at, 2, dialog);
+        ASSERT_EQ(xdotool(args), 0) << args;
+    }
+
+    // Starts the program and presses keys in its launcher.
+    void launchWith(const std::string& keys, const std::vector<std::pair<std::string, std::string>>& environment = {})
+    {
+        launchAndThen("windowfocus --sync %W key " + keys, environment);
     }
 
     void addMusic(double seconds) { ASSERT_TRUE(writeToneMp3((run->dir / "snd.mp3").string(), seconds)); }
@@ -86,15 +94,25 @@ std::vector<int> positionsOf(const std::vector<std::string>& expected, const std
 
 }  // namespace
 
-TEST_F(ProgramTest, EscapeOrExitInTheLauncherEndsWithZeroAndAnEmptyLog)
+// Escape, "Exit" (Tab moves from "Launch" to it) and another X client destroying the launcher's
+// window (`xdotool windowclose`, XDestroyWindow) all end the program at once.
+TEST_F(ProgramTest, EscapeExitOrTheLauncherDestroyedByAnotherClientEndsWithZeroAndAnEmptyLog)
 {
-    for (const char* keys : {"Escape", "Tab Return"}) {  // Tab moves from "Launch" to "Exit"
-        run = std::make_unique<ProgramRun>(std::string("launcher-") + keys[0]);
-        ASSERT_NO_FATAL_FAILURE(launchWith(keys));
-        ASSERT_TRUE(run->wait(10s)) << keys;
-        EXPECT_EQ(run->exitCode, 0) << keys;
+    const struct {
+        const char* name;
+        const char* xdotool;
+    } ways[] = {
+        {"Escape", "windowfocus --sync %W key Escape"},
+        {"Exit", "windowfocus --sync %W key Tab Return"},
+        {"windowclose", "windowclose %W"},
+    };
+    for (const auto& way : ways) {
+        run = std::make_unique<ProgramRun>(std::string("launcher-") + way.name);
+        ASSERT_NO_FATAL_FAILURE(launchAndThen(way.xdotool));
+        ASSERT_TRUE(run->wait(10s)) << way.name << ": the program did not end";
+        EXPECT_EQ(run->exitCode, 0) << way.name;
         EXPECT_TRUE(std::filesystem::exists(run->dir / "log.txt")) << "the log is made before the launcher opens";
-        EXPECT_TRUE(run->logLines().empty()) << keys;
+        EXPECT_TRUE(run->logLines().empty()) << way.name;
         EXPECT_EQ(run->standardOutput(), "") << "no engine line, no window";
         EXPECT_EQ(run->standardError().find("(EE)"), std::string::npos) << "no sound output was opened";
     }
