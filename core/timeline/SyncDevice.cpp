@@ -61,18 +61,17 @@ float SyncKey::smoothValue(const SyncKey& next, double atRow) const
 
 int SyncTrack::floorKeyIndex(int irow) const
 {
-    if (keyCount < 1)
-        return -1;
+    // The first key after irow, less one. Where several keys hold one row this is the last of
+    // them (a search that stopped at the first key it met at irow could give any), so the key
+    // after the one found always lies at a later row and interpolation never divides by zero.
     int lo = 0;
     int hi = keyCount;
     while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (keys[mid].row < irow)
+        int mid = lo + (hi - lo) / 2;
+        if (keys[mid].row <= irow)
             lo = mid + 1;
-        else if (keys[mid].row > irow)
-            hi = mid;
         else
-            return mid;
+            hi = mid;
     }
     return lo - 1;
 }
@@ -87,7 +86,7 @@ float SyncTrack::valueAt(double atRow) const
     if (i > keyCount - 2)
         return keys[keyCount - 1].value;
     const SyncKey& k = keys[i];
-    const SyncKey& n = keys[i + 1];
+    const SyncKey& n = keys[i + 1];  // at a later row than k: k is the last key of its row
     double t = (atRow - k.row) / (static_cast<double>(n.row) - k.row);
     switch (k.type) {
     case 0:
@@ -165,7 +164,8 @@ std::string parseTrackFile(std::string_view bytes, std::vector<SyncKey>& keys)
         keys[k].type = static_cast<int8_t>(p[8]);
     }
     // Keys are searched as sorted by row: a row below the one before it would be looked up wrongly
-    // (a reversed "Part" ends the show after its first frame). Equal rows are accepted.
+    // (a reversed "Part" ends the show after its first frame). Equal rows are accepted: the last
+    // key of a row holds from that row on, and the ones before it are never reached.
     for (size_t k = 1; k < keys.size(); ++k) {
         if (keys[k].row < keys[k - 1].row) {
             std::string problem = "rows out of order: key " + std::to_string(k) + " at row " + std::to_string(keys[k].row) +

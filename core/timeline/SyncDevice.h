@@ -22,7 +22,7 @@ struct SyncTrack {
     std::vector<SyncKey> keys;  // in file order, which is ascending by row (equal rows allowed)
     int keyCount = 0;
 
-    int floorKeyIndex(int row) const;  // key at row or the last one before it; -1 when none
+    int floorKeyIndex(int row) const;  // the last key at or before row (of equal rows, the last); -1 when none
     float valueAt(double row) const;   // value at a fractional row; 0 without keys
 };
 

@@ -97,6 +97,52 @@ TEST(SyncTrack, FloorKeyIndex)
     EXPECT_EQ(trackOf({{0, 4.0f, 1}, {8, 8.0f, 0}}).valueAt(-0.5), 4.0f);
 }
 
+// Several keys at one row: the last of them holds from that row on, whatever the binary search
+// meets first, and the key before them interpolates towards the first of them.
+TEST(SyncTrack, OfSeveralKeysAtOneRowTheLastHoldsFromThatRow)
+{
+    const SyncTrack cases[] = {
+        trackOf({{0, 5.0f, 0}, {16, 5.0f, 0}, {32, 5.0f, 1}, {32, 6.0f, 0}, {256, 7.0f, 0}}),
+        trackOf({{0, 0.0f, 1}, {10, 1.0f, 1}, {10, 2.0f, 2}, {10, 3.0f, 1}, {20, 5.0f, 0}}),
+        trackOf({{7, 1.0f, 1}, {7, 2.0f, 3}, {7, 3.0f, 1}}),
+    };
+    const struct {
+        int track;
+        double row;
+        float expected;
+    } rows[] = {
+        {0, 32.5, 6.0f}, {0, 32.0, 6.0f}, {0, 31.5, 5.0f}, {0, 255.9, 6.0f}, {0, 256.0, 7.0f},
+        {1, 5.0, 0.5f},  {1, 9.5, 0.95f}, {1, 10.0, 3.0f}, {1, 15.0, 4.0f},  {1, 20.0, 5.0f},
+        {2, 6.5, 1.0f},  {2, 7.0, 3.0f},  {2, 7.5, 3.0f},  {2, 1e6, 3.0f},
+    };
+    for (const auto& r : rows)
+        EXPECT_FLOAT_EQ(cases[r.track].valueAt(r.row), r.expected) << "track " << r.track << " row " << r.row;
+
+    // Whatever kind the keys before the repeated row are, every row reads a finite value.
+    for (int type : {0, 1, 2, 3, -56}) {
+        SyncTrack track = trackOf({{0, 5.0f, 0}, {16, 5.0f, type}, {32, 5.0f, type}, {32, 6.0f, 0}, {256, 7.0f, 0}});
+        EXPECT_EQ(track.valueAt(32.5), 6.0f) << "type " << type;
+        for (double row = -1.0; row < 260.0; row += 0.125)
+            ASSERT_TRUE(std::isfinite(track.valueAt(row))) << "type " << type << " row " << row;
+    }
+
+    // A run of equal rows of any length, anywhere in the track, gives its last key.
+    for (int before = 0; before < 4; ++before) {
+        for (int run = 1; run < 8; ++run) {
+            std::vector<SyncKey> keys;
+            for (int k = 0; k < before; ++k)
+                keys.push_back({k, 0.0f, 0});
+            for (int k = 0; k < run; ++k)
+                keys.push_back({10, static_cast<float>(k), 0});
+            keys.push_back({20, 0.0f, 0});
+            const SyncTrack track = trackOf(keys);
+            EXPECT_EQ(track.floorKeyIndex(10), before + run - 1) << before << " before, " << run << " at row 10";
+            EXPECT_EQ(track.floorKeyIndex(19), before + run - 1) << before << " before, " << run << " at row 10";
+            EXPECT_EQ(track.floorKeyIndex(9), before - 1) << before << " before, " << run << " at row 10";
+        }
+    }
+}
+
 TEST(SyncTrackFile, ParsesKeysAndRefusesDamagedFiles)
 {
     std::vector<SyncKey> keys;
@@ -246,11 +292,14 @@ TEST(SyncDevice, FilesThatCannotBeOpenedReadAsEmptyAndDamagedOnesAreFatal)
          },
          0, "keys 1 value 1.5\n"},
     };
+    std::string skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
 #if defined(__SANITIZE_ADDRESS__)
-        if (c.reader == Reader::OutOfMemory)
-            continue;  // AddressSanitizer reserves more address space than the limit leaves
+        if (c.reader == Reader::OutOfMemory) {
+            skipped += std::string(" ") + c.what + " (AddressSanitizer reserves more address space than the limit leaves);";
+            continue;
+        }
 #endif
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -281,4 +330,6 @@ TEST(SyncDevice, FilesThatCannotBeOpenedReadAsEmptyAndDamagedOnesAreFatal)
         EXPECT_EQ(testsupport::readFile(out), c.output);
     }
     fs::remove_all(dir);
+    if (!skipped.empty())
+        GTEST_SKIP() << "not run:" << skipped;
 }
