@@ -1,9 +1,12 @@
 #include "tools/content/ShowTimeline.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -135,4 +138,36 @@ TEST(ShowTimeline, GeneratedTrackFilesMatchTheTable)
                         track->keys[i].type == keys[i].type)
                 << name << " key " << i;
     }
+}
+
+// Every track file the build leaves in the run folder, whatever its name, is read as the show reads
+// it (the program refuses rows that go down) and gives a finite value at every row: at and around
+// each key and on the way to the next. A value of infinity or NaN in "Part" ends the show early.
+TEST(ShowTimeline, EveryShippedTrackReadsFiniteAtEveryRow)
+{
+    const char* runDir = std::getenv("TARVEX_RUN_DIR");
+    ASSERT_NE(runDir, nullptr);
+    const std::string prefix = "sync_";
+    std::set<std::string> shipped;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(runDir) / "sync")) {
+        const std::string file = entry.path().filename().string();
+        if (entry.path().extension() != ".track" || file.rfind(prefix, 0) != 0)
+            continue;
+        const std::string name = file.substr(prefix.size(), file.size() - prefix.size() - 6);
+        shipped.insert(name);
+        SyncTrack track;
+        ASSERT_EQ(parseTrackFile(testsupport::readFile(entry.path()), track.keys), "") << file;
+        track.keyCount = static_cast<int>(track.keys.size());
+        std::vector<double> rows;
+        for (size_t i = 0; i < track.keys.size(); ++i) {
+            const double row = track.keys[i].row;
+            const double next = i + 1 < track.keys.size() ? track.keys[i + 1].row : row + 64.0;
+            for (double at : {row - 0.5, row, row + 0.25, (row + next) / 2.0, next - 0.001})
+                rows.push_back(at);
+        }
+        for (double row : rows)
+            ASSERT_TRUE(std::isfinite(track.valueAt(row))) << file << " at row " << row;
+    }
+    for (const auto& [name, keys] : showTracks())
+        EXPECT_EQ(shipped.count(name), 1u) << "not shipped: sync_" << name << ".track";
 }
