@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -65,41 +67,90 @@ bool writeProc(const char* path, const std::string& text)
     return written;
 }
 
+// The text of an errno value.
+std::string error(int code)
+{
+    return std::strerror(code);
+}
+
 // Gives this process a mount namespace of its own whose mounts at and under `path` reach no other
 // namespace: as root, by making private the mount that holds `path`; otherwise (or where that
-// fails) in a user namespace of its own, mapped to the same user. False where neither is allowed
-// (a user without user namespaces, root in a chroot whose folders are no mount points).
-bool ownMountNamespace(const fs::path& path)
+// fails) in a user namespace of its own, mapped to the same user. Returns why neither could be
+// made (a user without user namespaces, root in a chroot whose folders are no mount points), or
+// empty when one was.
+std::string ownMountNamespace(const fs::path& path)
 {
-    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0) {
-        // The innermost mount point at or above `path` is the first that accepts the change.
-        for (fs::path at = path;; at = at.parent_path()) {
-            if (::mount(nullptr, at.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
-                return true;
-            if (at == at.root_path())
-                break;
+    std::string why;
+    if (::geteuid() == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            why = "as root, a mount namespace cannot be made (unshare: " + error(errno) + ")";
+        } else {
+            // The innermost mount point at or above `path` is the first that accepts the change;
+            // a folder that is none refuses it with EINVAL.
+            for (fs::path at = path;; at = at.parent_path()) {
+                if (::mount(nullptr, at.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+                    return "";
+                if (const int code = errno; code != EINVAL) {
+                    why = "as root, " + at.string() + " cannot be made a private mount (" + error(code) + ")";
+                    break;
+                }
+                if (at == at.root_path()) {
+                    why = "as root, no folder at or above " + path.string() + " is a mount point";
+                    break;
+                }
+            }
         }
     }
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     // A less privileged namespace: what is shared with the one it came from is only received.
-    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeProc("/proc/self/setgroups", "deny") &&
-           writeProc("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
-           writeProc("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    const std::string also = why.empty() ? "" : why + "; and ";
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        const int code = errno;
+        return also + "a user namespace cannot be made (unshare: " + error(code) + ")";
+    }
+    for (const auto& [file, text] : {std::pair<const char*, std::string>{"/proc/self/setgroups", "deny"},
+                                     {"/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1"},
+                                     {"/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"}})
+        if (!writeProc(file, text)) {
+            const int code = errno;
+            return also + "the user namespace made cannot map the user (" + file + ": " + error(code) + ")";
+        }
+    return "";
 }
 
 // Installs the build under destDir in a child process that sees the folder `played` in place of the
-// run folder `run`, and returns what landed as install() does; false where the child could not.
+// run folder `run`, and returns what landed as install() does; where the child could not, false and
+// why in `why`.
 bool installInPlaceOf(const fs::path& run, const fs::path& played, const fs::path& destDir,
-                      std::map<std::string, std::string>& installed)
+                      std::map<std::string, std::string>& installed, std::string& why)
 {
     constexpr int kNoNamespace = 77;
+    int reason[2];
+    if (::pipe(reason) != 0) {
+        why = "no pipe to the child (" + error(errno) + ")";
+        return false;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!ownMountNamespace(run) || ::mount(played.c_str(), run.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        ::close(reason[0]);
+        std::string problem = ownMountNamespace(run);
+        if (problem.empty() && ::mount(played.c_str(), run.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+            const int code = errno;
+            problem = "binding a copy over " + run.string() + " failed (" + error(code) + ")";
+        }
+        if (!problem.empty()) {
+            (void)!::write(reason[1], problem.data(), problem.size());
             ::_exit(kNoNamespace);
+        }
+        ::close(reason[1]);
         ::_exit(std::system(installCommand(destDir).c_str()) == 0 ? 0 : 1);
     }
+    ::close(reason[1]);
+    char buffer[512];
+    for (ssize_t got; (got = ::read(reason[0], buffer, sizeof buffer)) > 0;)
+        why.append(buffer, static_cast<size_t>(got));
+    ::close(reason[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace)
@@ -159,11 +210,11 @@ TEST(Install, TheProgramAndItsDataNeverWhatAPlayWrote)
          {"log.txt", "materials/InstallTestMesh.material", "kernels/installTest.clh", "kernels/installTest.clb"})
         testsupport::writeFile(played / file, "written by a play");
     std::map<std::string, std::string> afterPlay;
-    const bool installed = installInPlaceOf(run, played, dir / "after-play", afterPlay);
+    std::string why;
+    const bool installed = installInPlaceOf(run, played, dir / "after-play", afterPlay, why);
     fs::remove_all(dir);
     if (!installed)
-        GTEST_SKIP() << "not run: the install after a play (needs a mount namespace of its own: root, or a user "
-                        "allowed user namespaces)";
+        GTEST_SKIP() << "not run: the install after a play, which needs a mount namespace of its own: " << why;
     for (const auto& [path, bytes] : afterPlay) {
         const auto built = asBuilt.find(path);
         EXPECT_TRUE(built != asBuilt.end() && built->second == bytes) << "installed what a play wrote: " << path;
