@@ -64,6 +64,13 @@ bool outputConnected()
     return connected != ALC_FALSE;
 }
 
+// The decoder reports running out of memory by its code, some calls as their result, others as
+// MPG123_ERR with the code kept in the handle.
+bool decoderOutOfMemory(mpg123_handle* handle, int result)
+{
+    return result == MPG123_OUT_OF_MEM || (result == MPG123_ERR && handle && mpg123_errcode(handle) == MPG123_OUT_OF_MEM);
+}
+
 struct Mpg123Handle {
     mpg123_handle* handle = nullptr;
     ~Mpg123Handle()
@@ -108,13 +115,19 @@ bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, l
         problem = "is empty";
     if (!problem.empty())
         return false;
+    // Where the decoder runs out of memory, the start ends as it does for any allocation of ours,
+    // naming the file (the ReadingScope above), rather than taking it for damage in the file.
     int result = mpg123_init();
+    if (decoderOutOfMemory(nullptr, result))
+        endOutOfMemory();
     if (result != MPG123_OK) {
         problem = std::string("mpg123: ") + mpg123_plain_strerror(result);
         return false;
     }
     Mpg123Handle mh;
     mh.handle = mpg123_new(nullptr, &result);
+    if (decoderOutOfMemory(nullptr, result))
+        endOutOfMemory();
     if (!mh.handle) {
         problem = std::string("mpg123: ") + mpg123_plain_strerror(result);
         return false;
@@ -131,7 +144,12 @@ bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, l
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(mh.handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     int encoding = 0;
-    if (mpg123_open_fd(mh.handle, reader.fd) != MPG123_OK || mpg123_getformat(mh.handle, &rate, &channels, &encoding) != MPG123_OK) {
+    result = mpg123_open_fd(mh.handle, reader.fd);
+    if (result == MPG123_OK)
+        result = mpg123_getformat(mh.handle, &rate, &channels, &encoding);
+    if (decoderOutOfMemory(mh.handle, result))
+        endOutOfMemory();
+    if (result != MPG123_OK) {
         problem = std::string("no MPEG audio found: ") + mpg123_strerror(mh.handle);
         return false;
     }
@@ -150,6 +168,8 @@ bool decodeMp3(const char* path, std::vector<int16_t>& samples, int& channels, l
         samples.insert(samples.end(), pcm, pcm + done / sizeof(int16_t));
         if (result == MPG123_DONE)
             break;
+        if (decoderOutOfMemory(mh.handle, result))
+            endOutOfMemory();
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
             // Damaged data that the decoder cannot get past ends the tune where it is; the show
             // plays on with what was decoded, and the log says where and why.

@@ -42,7 +42,8 @@ public:
 // The stream's buffer is every text inserted so far, never emptied (str() gives it).
 class ErrorLog : public std::ostringstream {
 public:
-    ErrorLog() = default;
+    ErrorLog();   // errorLog itself notes that it is built
+    ~ErrorLog();  // and that it is gone
     ErrorLog(const ErrorLog&) = delete;
     ErrorLog& operator=(const ErrorLog&) = delete;
 
@@ -61,5 +62,12 @@ std::ostream& streamString(std::ostream& stream, std::string text);
 extern Log infoLog;
 extern ErrorLog errorLog;
 
+// Whether errorLog is built and not yet destroyed (static objects come and go around it).
+bool errorLogAlive();
+
+// How long the exit-time work of a fatal end may take: as long as it takes, or a few seconds
+// counted from the key wait's end, after which the process ends with code 1 where it stands.
+enum class ExitBound { None, FewSeconds };
+
 // The fatal end of a message, shared by errorLog's endl: prints and exits with code 1.
-[[noreturn]] void fatalEnd(const std::string& message);
+[[noreturn]] void fatalEnd(const std::string& message, ExitBound bound = ExitBound::None);

@@ -40,13 +40,18 @@ const ProcessStart processStart STATIC_ORDER(kStaticProcessStart);
 
 int main()
 {
+    // Every static object is built by now: from here an exit, whoever calls it, is noted before
+    // any of them is destroyed.
+    noteExitWhenItBegins();
     int choice = runLauncher();
     if (choice == kLauncherNothingToLaunch)
         errorLog << launcherProblem << std::endl;
     if (choice < 0)
         errorLog << "launcher: no display to show the dialog on" << std::endl;
-    if (choice == 0)
+    if (choice == 0) {
+        noteProcessExiting();
         return 0;
+    }
 
     demo.engine.width = launcherSettings.width;
     demo.engine.height = launcherSettings.height;
@@ -64,5 +69,6 @@ int main()
     demo.run();
 
     terminateWindowLibrary();
+    noteProcessExiting();
     return 0;
 }

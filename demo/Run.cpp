@@ -2,6 +2,7 @@
 
 #include "core/Audio.h"
 #include "core/MusicClock.h"
+#include "core/OutOfMemory.h"
 #include "core/Window.h"
 #include "core/timeline/SyncDevice.h"
 
@@ -24,8 +25,10 @@ void Demo::run()
         const double rowReading = musicPosition(engine.music);
         const PartChoice choice = drawFrame(timeReading, rowReading);
         // The last frame of the timeline is drawn but never shown.
-        if (choice.endShow)
+        if (choice.endShow) {
+            noteProcessExiting();
             std::exit(0);
+        }
 
         // The swap takes the window's events: Escape held now or pressed during this frame ends it.
         swapBuffers();
