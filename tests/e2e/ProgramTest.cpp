@@ -452,9 +452,11 @@ TEST_F(ProgramTest, RunningOutOfMemoryWhileTheTuneIsDecodedEndsWithOneNamingIt)
 }
 
 // A file-size limit makes writes past it fail as on a full disk, never SIGXFSZ. From the start
-// (`ulimit -f 1`), the log stops at the limit and the program ends by itself (PoCL, which writes each
-// program's source to its cache, then cannot build the kernels). Set during the show, the material
-// files written at its end stay as they were, not cut at the limit.
+// (`ulimit -f 1`), the log stops at the limit and the program ends by itself: PoCL, whose kernel
+// cache is a folder of the run's own and empty, must write the first kernel's source into it, so
+// that build fails and the start ends with exit code 1, more than 1 KiB of log after its beginning.
+// Set during the show, the material files written at its end stay as they were, not cut at the
+// limit.
 TEST_F(ProgramTest, AFileSizeLimitStopsTheWritesWithoutASignalAndLeavesMaterialFilesWhole)
 {
     namespace fs = std::filesystem;
@@ -470,10 +472,12 @@ TEST_F(ProgramTest, AFileSizeLimitStopsTheWritesWithoutASignalAndLeavesMaterialF
     run = std::make_unique<ProgramRun>("fsize-start");
     addMusic(5.0);
     writeTrack(run->dir / "sync/sync_Part.track", part);
+    const fs::path emptyCache = run->dir / "pocl-cache";
+    fs::create_directory(emptyCache);
     run->inChild = [&] { limitFileSize(1024); };
-    ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
+    ASSERT_NO_FATAL_FAILURE(launchWith("Return", {{"POCL_CACHE_DIR", emptyCache.string()}}));
     ASSERT_TRUE(run->wait(60s));
-    EXPECT_LT(run->exitCode, 128) << "ended by a signal";
+    EXPECT_EQ(run->exitCode, 1) << (run->exitCode > 128 ? "ended by a signal" : "the first kernel build did not fail");
     const std::string log = testsupport::readFile(run->dir / "log.txt");
     EXPECT_EQ(log.size(), 1024u);
     EXPECT_EQ(log.rfind("Initializing Tarvex Engine v.0.1\nInitializing GLFW\n", 0), 0u) << log;
