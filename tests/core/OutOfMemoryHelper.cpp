@@ -7,9 +7,9 @@
 //   exit-elsewhere   in the destructor of one destroyed before the error log, exit(0) called
 //                    by someone who notes nothing (a library); the exit must end there, so the
 //                    destructors after it print that they ran
-//   main             in main, reading the file named by the first argument
+//   main             in main, while snd.mp3 is read
 //   stuck-exit       in main, with a thread holding a lock for ever that an exit-time destructor takes
-//   decoder          mpg123 reports it while decoding the MP3 file named by the first argument
+//   decoder          mpg123 reports it while decoding snd.mp3
 
 #include "core/Audio.h"
 #include "core/Log.h"
@@ -61,8 +61,9 @@ struct LikeTheDemo {
             failAllocation();
         if (isCase("stuck-exit"))
             pthread_mutex_lock(&heldForEver);
-        if (isCase("exit-elsewhere"))
+        if (isCase("exit-elsewhere")) {
             [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, "exit went on\n", 13);
+        }
     }
 };
 const LikeTheDemo likeTheDemo STATIC_ORDER(kStaticDemo);
@@ -104,10 +105,10 @@ extern "C" int mpg123_errcode(mpg123_handle* handle)
     return decoderFails ? MPG123_OUT_OF_MEM : real(handle);
 }
 
-int main(int argc, char** argv)
+int main()
 {
     noteExitWhenItBegins();
-    const char* file = argc > 1 ? argv[1] : "snd.mp3";
+    const char* const file = "snd.mp3";
     if (isCase("after-fatal"))
         errorLog << "Failed to open tune" << std::endl;
     if (isCase("exit-elsewhere"))
