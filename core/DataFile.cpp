@@ -1,5 +1,7 @@
 #include "core/DataFile.h"
 
+#include "core/WriteTarget.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -166,34 +168,51 @@ OutputFile::~OutputFile()
 OutputFile createDataFile(const std::string& path, unsigned mode)
 {
     OutputFile result;
-    // Non-blocking: opening a FIFO for writing would otherwise wait for a reader. No O_TRUNC, so
-    // that nothing but a regular file is ever changed; it is emptied once it is known to be one.
-    result.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
-    if (result.fd < 0) {
-        const int error = errno;
-        // A FIFO without a reader refuses the open (ENXIO): name what is there, not the errno.
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && !kindProblem(info.st_mode).empty())
-            result.problem = kindProblem(info.st_mode);
-        else
+    // Looked at, then opened by its name in the folder looked at, never through a link: a name
+    // that changed in between (made, removed, a link put in its place) is looked at again.
+    for (int look = 0; look < 3; ++look) {
+        const WriteTarget target = findWriteTarget(path);
+        result.problem = target.problem;
+        if (result.problem.empty() && target.exists)
+            result.problem = kindProblem(target.info.st_mode);
+        if (!result.problem.empty())
+            return result;
+        // Non-blocking: opening a FIFO for writing would otherwise wait for a reader. No O_TRUNC,
+        // so that nothing but the regular file looked at is ever changed; it is emptied once it
+        // is known to be that file. A new file is made only where no name is.
+        const int flags =
+            O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | (target.exists ? 0 : O_CREAT | O_EXCL);
+        result.fd = ::openat(target.folder, target.name.c_str(), flags, static_cast<mode_t>(mode));
+        if (result.fd < 0) {
+            const int error = errno;
             result.problem = std::strerror(error);
+            if (error == EEXIST || error == ENOENT || error == ELOOP)
+                continue;
+            return result;
+        }
+        struct stat info {};
+        bool replaced = false;
+        if (::fstat(result.fd, &info) != 0) {
+            result.problem = std::strerror(errno);
+        } else if (target.exists && (info.st_dev != target.info.st_dev || info.st_ino != target.info.st_ino)) {
+            replaced = true;
+            result.problem = "was replaced while it was opened";
+        } else {
+            result.problem = kindProblem(info.st_mode);
+        }
+        if (result.problem.empty() && ::ftruncate(result.fd, 0) != 0)
+            result.problem = std::strerror(errno);
+        if (!result.problem.empty()) {
+            ::close(std::exchange(result.fd, -1));
+            if (replaced)
+                continue;
+            return result;
+        }
+        // The flag means nothing to a regular file on a local disk; cleared, writes keep their
+        // plain meaning on any file system.
+        ::fcntl(result.fd, F_SETFL, ::fcntl(result.fd, F_GETFL) & ~O_NONBLOCK);
         return result;
     }
-    struct stat info {};
-    if (::fstat(result.fd, &info) != 0)
-        result.problem = std::strerror(errno);
-    else
-        result.problem = kindProblem(info.st_mode);
-    if (result.problem.empty() && ::ftruncate(result.fd, 0) != 0)
-        result.problem = std::strerror(errno);
-    if (!result.problem.empty()) {
-        ::close(result.fd);
-        result.fd = -1;
-        return result;
-    }
-    // The flag means nothing to a regular file on a local disk; cleared, writes keep their plain
-    // meaning on any file system.
-    ::fcntl(result.fd, F_SETFL, ::fcntl(result.fd, F_GETFL) & ~O_NONBLOCK);
     return result;
 }
 

@@ -57,8 +57,9 @@ struct OutputFile {
 };
 
 // Opens path for writing, emptied, creating it with mode (less the umask) when missing. Only a
-// regular file is opened: anything else in its place (a FIFO, a device, a directory) is refused at
-// once and left as it is.
+// regular file is opened: anything else in its place (a FIFO, a device, a directory), or a
+// symbolic link on the way that another user could have turned (WriteTarget.h), is refused at once
+// and left as it is.
 OutputFile createDataFile(const std::string& path, unsigned mode = 0666);
 
 // Writes all of bytes to an open descriptor; false when the file takes no more (errno says why).

@@ -93,7 +93,7 @@ public:
     std::map<uint32_t, UniformValue> uniforms;   // per-mesh uniform values by hashString(name)
     uint32_t adjacencyBuffer = 0;                // GL element buffer, 6 indices a triangle; on request
     bool materialsRead = false;                  // loading got as far as reading the material file
-    bool materialFileUnreadable = false;         // the material file is there but could not be read
+    bool materialFileLeftAlone = false;          // unreadable, or behind a link not followed: not saved
 
     Mesh() = default;
     // Writes the material file, unless a fatal error stopped loading before the file was read.

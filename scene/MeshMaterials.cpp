@@ -3,6 +3,7 @@
 
 #include "core/Log.h"
 #include "core/TweakBar.h"
+#include "core/WriteTarget.h"
 #include "scene/MaterialFile.h"
 #include "scene/TextModeCodec.h"
 
@@ -21,6 +22,15 @@ const char* const kRemovalOrder[] = {"l", "s", "d", "sp", "sh", "ew", "eo", "se"
 void Mesh::loadMaterials()
 {
     const std::string path = materialFilePath(name);
+    // Behind another user's link that may not be followed, the file is neither read nor saved:
+    // the same look as the save's at exit decides.
+    const WriteTarget target = findWriteTarget(path);
+    if (target.linkRefused) {
+        materialFileLeftAlone = true;
+        infoLog << "scene: material file " << path << " is behind another user's link (" << target.problem
+                << "); it is left as it is at exit" << std::endl;
+        return;
+    }
     // Each record byte is stored in at most two; what follows the last record is never used.
     const DataFile file = readTextModeFile(path, 2 * kMaterialRecordSize * materials.size() + 2);
     if (file.missing)
@@ -28,7 +38,7 @@ void Mesh::loadMaterials()
     if (!file.problem.empty()) {
         // Its tuned values are unknown here: written at exit, the defaults would replace them. The
         // line is written now, as the logs are closed by the time the meshes are destroyed.
-        materialFileUnreadable = true;
+        materialFileLeftAlone = true;
         infoLog << "scene: material file " << path << " cannot be read (" << file.problem
                 << "); it is left as it is at exit" << std::endl;
         return;
@@ -38,7 +48,7 @@ void Mesh::loadMaterials()
 
 void Mesh::saveMaterials() const
 {
-    if (name.empty() || materialFileUnreadable)
+    if (name.empty() || materialFileLeftAlone)
         return;
     writeTextModeFile(materialFilePath(name), packMaterialRecords(materials));
 }

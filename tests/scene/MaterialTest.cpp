@@ -270,12 +270,33 @@ void playIn(const fs::path& folder, bool asOrdinaryUser, FbxScene& scene)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// The user's link materials/quad.material (to a file in store/) in a materials/ of the user's.
+void linkOfTheUser(const char* to)
+{
+    giveTo("materials", kNobody);
+    fs::create_symlink(to, "materials/quad.material");
+    giveTo("materials/quad.material", kNobody);
+}
+
+// Root's file that another user's link led to, as it was.
+void rootsFileUntouched(const char* file)
+{
+    EXPECT_EQ(testsupport::readFile(file), kTuned);
+    const struct stat info = linkStatus(file);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_gid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
 }  // namespace
 
 // What the material file is stays as it was after the save at exit: a link stays a link and its
 // file gets the values, a file of several names keeps them, another user's file keeps its owner,
-// and a file that could not be read is not written over. Each case plays in a folder of its own
-// (holding materials/ and store/, the folder links lead to), in a process of its own.
+// and a file that could not be read is not written over. A link is followed only when it is the
+// runner's own or its owner owns what it leads to: behind any other link (planted by a user in a
+// folder that root plays in) nothing is read or written, and loading says so. Each case plays in a
+// folder of its own (holding materials/ and store/, the folder links lead to), in a process of its
+// own.
 TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
 {
     // Another user's 0666 file keeps its owner, group and mode, whoever saves it.
@@ -285,6 +306,8 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
         EXPECT_EQ(info.st_gid, kOtherUser);
         EXPECT_EQ(info.st_mode & 07777, 0666u);
     };
+    const std::string behindLink = "scene: material file materials/quad.material is behind another user's link ";
+    const std::string leftAlone = "; it is left as it is at exit\n";
     const struct {
         const char* what;
         bool asOrdinaryUser;  // played by an ordinary user, not this process's user
@@ -293,6 +316,7 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
         const char* holder;   // the file that then holds the values of the play, or none
         bool tuned;           // the values read were the tuned ones
         void (*check)();      // what else holds afterwards
+        std::string logged;   // the line loading writes about the file, or none
     } cases[] = {
         {"a symbolic link", false, false,
          [] {
@@ -303,7 +327,8 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
          [] {
              EXPECT_EQ(fs::read_symlink("materials/quad.material"), "../store/tuned.material");
              EXPECT_EQ(std::distance(fs::directory_iterator("store"), fs::directory_iterator()), 1);
-         }},
+         },
+         ""},
         {"a hard link", false, false,
          [] {
              testsupport::writeFile("store/tuned.material", kTuned);
@@ -313,21 +338,22 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
          [] {
              EXPECT_EQ(fs::hard_link_count("materials/quad.material"), 2u);
              EXPECT_TRUE(fs::equivalent("materials/quad.material", "store/tuned.material"));
-         }},
+         },
+         ""},
         {"a symbolic link that leads to no file", false, false,
          [] { fs::create_symlink("../store/new.material", "materials/quad.material"); }, "store/new.material", false,
          [] {
              EXPECT_TRUE(fs::is_symlink("materials/quad.material"));
              EXPECT_EQ(linkStatus("store/new.material").st_mode & 07777, 0644u);
-         }},
+         },
+         ""},
         {"another user's file, saved by root", false, true,
          [] {
              testsupport::writeFile("materials/quad.material", kTuned);
              giveTo("materials/quad.material", kOtherUser);
              fs::permissions("materials/quad.material", fs::perms(0666));
          },
-         "materials/quad.material", true,
-         keptAsTheOtherUsers},
+         "materials/quad.material", true, keptAsTheOtherUsers, ""},
         {"another user's file, saved by a user", true, true,
          [] {
              giveTo("materials", kNobody);
@@ -335,8 +361,7 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
              giveTo("materials/quad.material", kOtherUser);
              fs::permissions("materials/quad.material", fs::perms(0666));
          },
-         "materials/quad.material", true,
-         keptAsTheOtherUsers},
+         "materials/quad.material", true, keptAsTheOtherUsers, ""},
         {"the user's file in a folder the user cannot write", true, false,
          [] {
              testsupport::writeFile("materials/quad.material", kTuned);
@@ -347,7 +372,8 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
          [] {
              EXPECT_EQ(linkStatus("materials/quad.material").st_uid, ordinaryUser());
              fs::permissions("materials", fs::perms(0755));
-         }},
+         },
+         ""},
         {"a file its owner may write but not read", true, false,
          [] {
              giveTo("materials", ordinaryUser());
@@ -357,9 +383,106 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
          },
          nullptr, true,
          [] {
-             EXPECT_EQ(testsupport::readFile("materials/quad.material"), kTuned);
              EXPECT_EQ(linkStatus("materials/quad.material").st_mode & 07777, 0200u);
-         }},
+             // Its owner (this process, when not root) may make it readable to look.
+             fs::permissions("materials/quad.material", fs::perms::owner_read, fs::perm_options::add);
+             EXPECT_EQ(testsupport::readFile("materials/quad.material"), kTuned);
+         },
+         "scene: material file materials/quad.material cannot be read (Permission denied)" + leftAlone},
+        {"the user's own link to a file the user may write, saved by the user", true, false,
+         [] {
+             giveTo("materials", ordinaryUser());
+             testsupport::writeFile("store/shared.material", kTuned);
+             fs::permissions("store/shared.material", fs::perms(0666));
+             fs::create_symlink("../store/shared.material", "materials/quad.material");
+             giveTo("materials/quad.material", ordinaryUser());
+         },
+         "store/shared.material", true,
+         [] {
+             EXPECT_TRUE(fs::is_symlink("materials/quad.material"));
+             EXPECT_EQ(linkStatus("store/shared.material").st_uid, ::geteuid());
+         },
+         ""},
+        {"a user's link to the user's own file, saved by root", false, true,
+         [] {
+             giveTo("store", kNobody);
+             testsupport::writeFile("store/user.material", kTuned);
+             giveTo("store/user.material", kNobody);
+             linkOfTheUser("../store/user.material");
+         },
+         "store/user.material", true,
+         [] {
+             EXPECT_EQ(fs::read_symlink("materials/quad.material"), "../store/user.material");
+             const struct stat info = linkStatus("store/user.material");
+             EXPECT_TRUE(S_ISREG(info.st_mode));
+             EXPECT_EQ(info.st_uid, kNobody);
+             EXPECT_EQ(info.st_gid, kNobody);
+             EXPECT_EQ(info.st_mode & 07777, 0644u);
+         },
+         ""},
+        {"a user's link to root's file elsewhere, saved by root", false, true,
+         [] {
+             testsupport::writeFile("store/root.material", kTuned);
+             linkOfTheUser("../store/root.material");
+         },
+         nullptr, true,
+         [] {
+             rootsFileUntouched("store/root.material");
+             EXPECT_EQ(fs::read_symlink("materials/quad.material"), "../store/root.material");
+         },
+         behindLink + "(symbolic link materials/quad.material of user 65534 leads to a file of user 0)" + leftAlone},
+        {"a user's link to nothing in root's folder, saved by root", false, true,
+         [] { linkOfTheUser("../store/new.material"); }, nullptr, false,
+         [] {
+             EXPECT_TRUE(fs::is_empty("store"));
+             EXPECT_EQ(fs::read_symlink("materials/quad.material"), "../store/new.material");
+         },
+         behindLink + "(symbolic link materials/quad.material of user 65534 leads to no file)" + leftAlone},
+        {"root's own link to a user's link to root's file, saved by root", false, true,
+         [] {
+             giveTo("materials", kNobody);
+             testsupport::writeFile("store/root.material", kTuned);
+             fs::create_symlink("root.material", "store/hop");
+             giveTo("store/hop", kNobody);
+             fs::create_symlink("../store/hop", "materials/quad.material");
+         },
+         nullptr, true, [] { rootsFileUntouched("store/root.material"); },
+         behindLink + "(symbolic link materials/../store/hop of user 65534 leads to a file of user 0)" + leftAlone},
+        {"a user's link in place of the folder, to root's folder, saved by root", false, true,
+         [] {
+             fs::remove("materials");
+             testsupport::writeFile("store/quad.material", kTuned);
+             fs::create_symlink("store", "materials");
+             giveTo("materials", kNobody);
+         },
+         nullptr, true, [] { rootsFileUntouched("store/quad.material"); },
+         behindLink + "(symbolic link materials of user 65534 leads to a folder of user 0)" + leftAlone},
+        {"a user's links on the names of temporaries, to root's private file, saved by root", false, true,
+         [] {
+             giveTo("materials", kNobody);
+             testsupport::writeFile("materials/quad.material", kTuned);
+             giveTo("materials/quad.material", kNobody);
+             testsupport::writeFile("store/private", kTuned);
+             fs::permissions("store/private", fs::perms(0600));
+             // The names a save once took, "<name>.tmp<pid>", for the process numbers to come.
+             for (pid_t pid = ::getpid(); pid < ::getpid() + 2000; ++pid) {
+                 const std::string name = "materials/quad.material.tmp" + std::to_string(pid);
+                 fs::create_symlink("../store/private", name);
+                 giveTo(name, kNobody);
+             }
+         },
+         "materials/quad.material", true,
+         [] {
+             EXPECT_EQ(testsupport::readFile("store/private"), kTuned);
+             const struct stat info = linkStatus("store/private");
+             EXPECT_EQ(info.st_uid, 0u);
+             EXPECT_EQ(info.st_mode & 07777, 0600u);
+             const struct stat saved = linkStatus("materials/quad.material");
+             EXPECT_TRUE(S_ISREG(saved.st_mode));
+             EXPECT_EQ(saved.st_uid, kNobody);
+             EXPECT_TRUE(fs::is_symlink("materials/quad.material.tmp" + std::to_string(::getpid())));
+         },
+         ""},
     };
     FbxScene scene = animatedScene();
     addQuadNode(scene, "quad", 0, {"a", "b"});
@@ -382,17 +505,17 @@ TEST_F(SceneTest, MaterialFilesStayWhatTheyAreAfterTheSaveAtExit)
             EXPECT_EQ(testsupport::readFile(c.holder), savedAfterPlay(c.tuned));
         }
         c.check();
-        // Only a file that could not be read is named in the log, when it is read.
+        // Only a file left as it is at exit is named in the log, when it is loaded.
         const std::string log = logText();
-        EXPECT_EQ(log.find("material file") != std::string::npos, c.holder == nullptr) << log;
-        if (!c.holder) {
-            EXPECT_NE(log.find("scene: material file materials/quad.material cannot be read (Permission denied); "
-                               "it is left as it is at exit\n"),
-                      std::string::npos)
-                << log;
+        if (c.logged.empty()) {
+            EXPECT_EQ(log.find("material file"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         }
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        // No temporary is left; the links planted on such names stay.
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            EXPECT_TRUE(entry.path().string().find(".tmp") == std::string::npos || entry.is_symlink()) << entry.path();
+        }
         fs::current_path(dir);
     }
     if (!skipped.empty())

@@ -1,10 +1,13 @@
 #include "scene/TextModeCodec.h"
 
 #include "SceneTestSupport.h"
+#include "TestUser.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <ctime>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,10 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Dates the file back by the given time, as if it had been written that long ago.
+// Dates the file (a link itself, not followed) back by the given time, as if written that long ago.
 void ageFile(const fs::path& file, std::chrono::seconds age)
 {
-    fs::last_write_time(file, fs::file_time_type::clock::now() - age);
+    const timespec when{::time(nullptr) - age.count(), 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
 }
 
 mode_t modeOf(const std::string& path)
@@ -136,7 +141,9 @@ TEST_F(SceneTest, AnInPlaceSaveTheDiskCannotTakeLeavesTheFileAsItWas)
 
 // A temporary goes only when its process has ended and it is over a minute old: a process that
 // cannot be seen may run in another PID namespace sharing the folder, and its save takes
-// milliseconds.
+// milliseconds. And only when it is what a save makes, a regular file of the runner's own with one
+// name: never a link, a FIFO, a second name of another file or another user's file, which someone
+// who may write in the folder could have put under such a name.
 TEST_F(SceneTest, ASaveRemovesOnlyOldTemporariesOfEndedProcesses)
 {
     // Two processes that have ended.
@@ -151,26 +158,45 @@ TEST_F(SceneTest, ASaveRemovesOnlyOldTemporariesOfEndedProcesses)
     }
     const std::string& dead = deadPids[0];
     const std::string alive = std::to_string(getppid());
+    scenetest::writeFile("elsewhere", "not a temporary");
+    const auto file = [](const std::string& leaf) { scenetest::writeFile(leaf, "left"); };
     const struct {
         std::string leaf;
         int ageSeconds;
         bool kept;
+        void (*make)(const std::string& leaf);
     } cases[] = {
-        {"f.bin.tmp" + dead, 61, false},
-        {"f.bin.tmp" + deadPids[1], 50, true},  // perhaps a save in progress in another PID namespace
-        {"f.bin.tmp" + alive, 3600, true},  // another process saving the same file now
-        {"f.bin.tmp" + dead + "x", 3600, true},
-        {"f.bin.tmp", 3600, true},
-        {"g.bin.tmp" + dead, 3600, true},  // another file's: its own next save removes it
+        {"f.bin.tmp" + dead, 61, false, file},
+        {"f.bin.tmp" + dead + "-0k3x9z", 61, false, file},
+        {"f.bin.tmp" + deadPids[1], 50, true, file},  // perhaps a save in progress in another PID namespace
+        {"f.bin.tmp" + alive, 3600, true, file},  // another process saving the same file now
+        {"f.bin.tmp" + dead + "x", 3600, true, file},
+        {"f.bin.tmp" + dead + "-", 3600, true, file},
+        {"f.bin.tmp", 3600, true, file},
+        {"g.bin.tmp" + dead, 3600, true, file},  // another file's: its own next save removes it
+        {"f.bin.tmp" + dead + "-link", 3600, true, [](const std::string& leaf) { fs::create_symlink("elsewhere", leaf); }},
+        {"f.bin.tmp" + dead + "-fifo", 3600, true, [](const std::string& leaf) { ASSERT_EQ(mkfifo(leaf.c_str(), 0644), 0); }},
+        {"f.bin.tmp" + dead + "-hard", 3600, true, [](const std::string& leaf) { fs::create_hard_link("elsewhere", leaf); }},
     };
     for (const auto& c : cases) {
-        scenetest::writeFile(c.leaf, "left");
+        c.make(c.leaf);
         ageFile(c.leaf, std::chrono::seconds(c.ageSeconds));
+    }
+    // Another user's file, which only root can give away.
+    const std::string othersLeaf = "f.bin.tmp" + dead + "-other";
+    if (geteuid() == 0) {
+        file(othersLeaf);
+        ASSERT_EQ(chown(othersLeaf.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+        ageFile(othersLeaf, std::chrono::hours(1));
     }
     ASSERT_TRUE(writeTextModeFile("f.bin", "saved"));
     for (const auto& c : cases)
-        EXPECT_EQ(fs::exists(c.leaf), c.kept) << c.leaf;
+        EXPECT_EQ(fs::symlink_status(c.leaf).type() != fs::file_type::not_found, c.kept) << c.leaf;
     EXPECT_EQ(scenetest::readFile("f.bin"), "saved");
+    EXPECT_EQ(scenetest::readFile("elsewhere"), "not a temporary");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "not run: another user's file under a temporary's name (needs root)";
+    EXPECT_TRUE(fs::exists(othersLeaf));
 }
 
 // A file whose mode allows no writing is left as it is, also when the saver is root (whom the
@@ -204,16 +230,18 @@ TEST_F(SceneTest, ASaveKeepsReadOnlyFilesAndTheModeOfTheFileItReplaces)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-// A FIFO in the file's place, or in its temporary's, is not a file to write: the save is skipped
-// at once and the FIFO left.
+// A FIFO in the file's place is not a file to write: the save is skipped at once and the FIFO
+// left. One under the name a temporary once had is passed by: a temporary is always made new.
 TEST_F(SceneTest, ASaveSkipsAFifoWithoutWaiting)
 {
+    const std::string oldTemporary = "g.material.tmp" + std::to_string(getpid());
     ASSERT_EQ(mkfifo("f.material", 0644), 0);
-    ASSERT_EQ(mkfifo(("g.material.tmp" + std::to_string(getpid())).c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(oldTemporary.c_str(), 0644), 0);
     EXPECT_FALSE(writeTextModeFile("f.material", "saved"));
-    EXPECT_FALSE(writeTextModeFile("g.material", "saved"));
+    EXPECT_TRUE(writeTextModeFile("g.material", "saved"));
     EXPECT_EQ(fs::status("f.material").type(), fs::file_type::fifo);
-    EXPECT_FALSE(fs::exists("g.material"));
+    EXPECT_EQ(fs::status(oldTemporary).type(), fs::file_type::fifo);
+    EXPECT_EQ(scenetest::readFile("g.material"), "saved");
     EXPECT_EQ(readTextModeFile("f.material", 100).problem, "is not a regular file");
 }
 
