@@ -10,9 +10,60 @@
 #include <array>
 #include <cstdlib>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
+#define GLFW_EXPOSE_NATIVE_X11
+#define GLFW_EXPOSE_NATIVE_GLX
+#include <GLFW/glfw3native.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+
 namespace {
 
 GLFWwindow* window = nullptr;
+
+// The window destroyed by another X client (XDestroyWindow, as `xdotool windowclose` does) is gone
+// as a closed one is. The window library selects the window's DestroyNotify but passes over it, so
+// the event is noticed where its connection reads it, whoever takes it from the queue then: no
+// request of its own, nothing lost between two reads.
+bool windowDestroyed = false;
+Window xWindow = 0;
+GLXWindow glxWindow = 0;
+Bool (*convertDestroyNotify)(Display*, XEvent*, xEvent*) = nullptr;
+XErrorHandler earlierErrorHandler = nullptr;
+
+Bool noticeDestroyNotify(Display* display, XEvent* event, xEvent* wire)
+{
+    const Bool converted = convertDestroyNotify(display, event, wire);
+    if (converted && event->xdestroywindow.window == xWindow)
+        windowDestroyed = true;
+    return converted;
+}
+
+// Requests on the destroyed window and its GLX drawable fail from then on: those of the frames
+// drawn before the loop sees it, and those of closing the window. Xlib's default handler would
+// end the program with 1 on them; every other error goes to the handler before.
+int passOverDestroyedWindow(Display* display, XErrorEvent* error)
+{
+    if (windowDestroyed && (error->resourceid == xWindow || (glxWindow && error->resourceid == glxWindow)))
+        return 0;
+    return earlierErrorHandler ? earlierErrorHandler(display, error) : 0;
+}
+
+// Watches the window for its destruction by others, from its creation to the end of the process.
+void watchForDestroyedWindow()
+{
+    Display* display = glfwGetX11Display();
+    windowDestroyed = false;
+    xWindow = glfwGetX11Window(window);
+    glxWindow = glfwGetGLXWindow(window);
+    // Each connection has its converters (a second window on one connection finds this one there).
+    const auto converter = XESetWireToEvent(display, DestroyNotify, noticeDestroyNotify);
+    if (converter != noticeDestroyNotify)
+        convertDestroyNotify = converter;
+    const XErrorHandler before = XSetErrorHandler(passOverDestroyedWindow);
+    if (before != passOverDestroyedWindow)
+        earlierErrorHandler = before;
+}
 
 // Keys pressed during the last frame (taken by its swap), by GLFW key code: a tap that falls between
 // two reads is still read by the next frame, and only there; a held key does not read once more
@@ -71,6 +122,7 @@ int openWindow(int width, int height, bool fullscreen)
     window = glfwCreateWindow(width, height, "GLFW Window", monitor, nullptr);
     if (!window)
         return 0;
+    watchForDestroyedWindow();
     // The window library knows which keys are held; the presses are recorded here.
     pressedSinceLastFrame.fill(false);
     forwardKeys = nullptr;
@@ -135,7 +187,7 @@ bool keyDown(int key)
 
 bool windowOpen()
 {
-    return window && !glfwWindowShouldClose(window);
+    return window && !windowDestroyed && !glfwWindowShouldClose(window);
 }
 
 void terminateWindowLibrary()

@@ -12,8 +12,8 @@ int initWindowLibrary();
 
 // Opens the window with the program's context (3.2 core, forward compatible, debug, 4x
 // multisampling, 24 depth and 8 stencil bits, not resizable), on the primary monitor when
-// fullscreen, records the window's key presses for keyDown, and makes its context current; 0 on
-// failure.
+// fullscreen, records the window's key presses for keyDown, watches for the window destroyed by
+// another X client, and makes its context current; 0 on failure.
 int openWindow(int width, int height, bool fullscreen);
 
 // The window opened by openWindow, or none.
@@ -42,7 +42,8 @@ void swapBuffers();
 // tap during the frame before); never without the window.
 bool keyDown(int key);
 
-// False once the window was asked to close.
+// False once the window was asked to close or another X client destroyed it (closing it then
+// passes over the X errors of the window that is gone).
 bool windowOpen();
 
 // Closes the window and its context.

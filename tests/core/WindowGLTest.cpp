@@ -185,3 +185,22 @@ TEST_F(ShowWindow, AKeyReadsAsDownWhileHeldOrInTheFrameAfterItsPress)
         }
     }
 }
+
+// Another X client destroying the window (XDestroyWindow, as `xdotool windowclose` does) closes it:
+// a swap after it finds the window no longer open, and closing the window library then passes over
+// the X errors of the window that is gone (Xlib's default handler, in place here, would end the
+// test with 1 on the first of them).
+TEST_F(ShowWindow, DestroyedByAnotherClientItIsNoLongerOpenAndClosesWithoutAnXError)
+{
+    swapBuffers();
+    ASSERT_TRUE(windowOpen());
+    XDestroyWindow(display, glfwGetX11Window(mainWindow()));
+    XSync(display, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (windowOpen()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the window still reads as open";
+        swapBuffers();
+    }
+    terminateWindowLibrary();
+    EXPECT_EQ(mainWindow(), nullptr);
+}

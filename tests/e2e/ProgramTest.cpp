@@ -191,13 +191,22 @@ TEST_F(ProgramTest, MissingMusicEndsWithOneAfterInitializingBass)
     EXPECT_EQ(run->standardError().find("(EE)"), std::string::npos) << run->standardError();
 }
 
-TEST_F(ProgramTest, EscapeOrClosingTheWindowEndsTheRunningShowWithZero)
+// Escape, a close request (as a window manager's close button sends) and another X client
+// destroying the show's window (`xdotool windowclose`, XDestroyWindow) each end the show with 0
+// through the usual exit, which saves the material files.
+TEST_F(ProgramTest, EscapeClosingOrDestroyingTheWindowEndsTheRunningShowWithZero)
 {
-    for (const std::string end : {"Escape", "close"}) {
+    namespace fs = std::filesystem;
+    for (const std::string end : {"Escape", "close", "windowclose"}) {
         SCOPED_TRACE(end);
         run = std::make_unique<ProgramRun>("end-" + end);
         addMusic(20.0);
-        // No timeline at all: "Part" reads 0, nothing is drawn and only Escape or closing ends the show.
+        // Part one's first mesh, loaded by the set-ups, saves its material file at exit (a run
+        // folder that has been played from holds one already).
+        const fs::path material = run->dir / "materials/podloze.material";
+        fs::remove(material);
+        // No timeline at all: "Part" reads 0, nothing is drawn and only Escape or the window's end
+        // ends the show.
         ASSERT_NO_FATAL_FAILURE(launchWith("Return"));
         std::string window = run->findWindow(kShowWindow, 30s);
         ASSERT_FALSE(window.empty()) << run->standardOutput();
@@ -214,13 +223,18 @@ TEST_F(ProgramTest, EscapeOrClosingTheWindowEndsTheRunningShowWithZero)
             ASSERT_EQ(xdotool("windowfocus --sync " + window + " keydown Escape"), 0);
             ended = run->wait(60s);  // the part set-ups run before the first frame polls the key
             xdotool("keyup Escape");
-        } else {
+        } else if (end == "close") {
             ASSERT_TRUE(askWindowToClose(window));
+            ended = run->wait(60s);
+        } else {
+            ASSERT_EQ(xdotool("windowclose " + window), 0);
             ended = run->wait(60s);
         }
         ASSERT_TRUE(ended);
         EXPECT_EQ(run->exitCode, 0) << run->standardOutput();
         EXPECT_EQ(run->standardError().find("(EE)"), std::string::npos) << run->standardError();
+        EXPECT_EQ(run->standardError().find("X Error"), std::string::npos) << run->standardError();
+        EXPECT_TRUE(fs::exists(material)) << "the material files were not saved at exit";
         // The loop itself writes nothing: the log ends with the set-ups' lines.
         const std::vector<std::string> lines = run->logLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "Engine initialization complete"), lines.end());
