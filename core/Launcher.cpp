@@ -3,6 +3,7 @@
 #include "core/DisplayLoss.h"
 #include "core/DisplayModes.h"
 #include "core/FloatToInt.h"
+#include "core/GoneWindowErrors.h"
 #include "core/Log.h"
 
 #include <gtk/gtk.h>
@@ -10,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
+#include <gdk/gdkx.h>
 
 LauncherSettings launcherSettings;
 std::string launcherProblem;
@@ -76,6 +80,16 @@ gboolean onDestroyedByOthers(GtkWidget*, GdkEvent*, gpointer data)
     // runLauncher to destroy; unhandled, GTK would destroy it and the loop would run on, hung.
     finish(*static_cast<Dialog*>(data), 0);
     return TRUE;
+}
+
+void onRealized(GtkWidget* window, gpointer)
+{
+    // Another X client may destroy the window while GTK still makes requests on it, whose errors
+    // GDK's handler would end the process on (see GoneWindowErrors.h).
+    GdkWindow* own = gtk_widget_get_window(window);
+    if (GDK_IS_X11_WINDOW(own))
+        passOverErrorsOnceDestroyed(gdk_x11_display_get_xdisplay(gdk_window_get_display(own)),
+                                    gdk_x11_window_get_xid(own));
 }
 
 gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data)
@@ -201,6 +215,7 @@ int runLauncher()
     g_signal_connect(dialog.exit, "clicked", G_CALLBACK(onExit), &dialog);
     g_signal_connect(dialog.window, "delete-event", G_CALLBACK(onDelete), &dialog);
     g_signal_connect(dialog.window, "destroy-event", G_CALLBACK(onDestroyedByOthers), &dialog);
+    g_signal_connect_after(dialog.window, "realize", G_CALLBACK(onRealized), nullptr);
     g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(onKey), &dialog);
     g_signal_connect(dialog.window, "button-press-event", G_CALLBACK(onBodyPress), nullptr);
     gtk_widget_add_events(dialog.window, GDK_BUTTON_PRESS_MASK);

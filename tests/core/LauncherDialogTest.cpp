@@ -80,6 +80,16 @@ void pressKey(GtkWidget* window, guint keyval)
     gdk_event_free(event);
 }
 
+// Destroys the dialog's window from a connection of its own, as `xdotool windowclose` does; the
+// server has done it when this returns.
+void destroyByAnotherClient(GtkWidget* window)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, gdk_x11_window_get_xid(gtk_widget_get_window(window)));
+    XCloseDisplay(other);
+}
+
 struct Scenario {
     std::function<void(GtkWidget* window)> act;
     bool acted = false;
@@ -168,12 +178,19 @@ const Way kWaysOut[] = {
      },
      0},
     // What `xdotool windowclose` does: another X client destroys the dialog's window.
-    {"destroyed by another client",
+    {"destroyed by another client", [](GtkWidget* window) { destroyByAnotherClient(window); }, 0},
+    // GTK goes on using the window until it reads that it is gone; the server answers each such
+    // request with an error (BadWindow, BadDrawable for GetGeometry), which GDK's handler would end
+    // the process on. Here the requests come at once, read back before the loop sees the window go.
+    {"destroyed by another client while still in use",
      [](GtkWidget* window) {
-         Display* other = XOpenDisplay(nullptr);
-         ASSERT_NE(other, nullptr);
-         XDestroyWindow(other, gdk_x11_window_get_xid(gtk_widget_get_window(window)));
-         XCloseDisplay(other);
+         destroyByAnotherClient(window);
+         GdkWindow* gone = gtk_widget_get_window(window);
+         gdk_window_move(gone, 10, 10);
+         gint x = 0, y = 0, width = 0, height = 0;
+         gdk_window_get_origin(gone, &x, &y);
+         gdk_window_get_geometry(gone, &x, &y, &width, &height);
+         gdk_display_sync(gdk_window_get_display(gone));
      },
      0},
 };
