@@ -7,6 +7,7 @@ pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr x11)
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)  # the tests' real key presses
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)    # the tests' hold on their display
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)

@@ -26,7 +26,10 @@ struct OwnXServer {
         if (pid == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, static_cast<char*>(nullptr));
+            // Without -noreset the server resets whenever its last client leaves, and drops a client
+            // (the next case's program) that connects meanwhile.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen,
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
