@@ -28,13 +28,14 @@ std::string tooLarge(unsigned long long size, size_t maxBytes)
     return "is " + byteCountText(size) + ", more than the " + byteCountText(maxBytes) + " accepted";
 }
 
-// Opens path and checks what it names; on success the descriptor is open and problem is empty.
-DataFile openChecked(const std::string& path, size_t maxBytes, DataFileReader& file)
+// Opens path (in folder, with the extra open flags) and checks what it names; on success the
+// descriptor is open and problem is empty.
+DataFile openChecked(int folder, const std::string& path, int flags, size_t maxBytes, DataFileReader& file)
 {
     DataFile result;
     // Non-blocking, so that a FIFO in the file's place cannot hang the open; reads of a regular
     // file never block either way.
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    file.fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
     if (file.fd < 0) {
         result.missing = errno == ENOENT || errno == ENOTDIR;
         result.problem = std::strerror(errno);
@@ -56,6 +57,16 @@ DataFile openChecked(const std::string& path, size_t maxBytes, DataFileReader& f
     return result;
 }
 
+// The first maxBytes of path (in folder, opened with the extra flags) when it is a regular file.
+DataFile readStart(int folder, const std::string& path, int flags, size_t maxBytes)
+{
+    DataFileReader file;
+    DataFile result = openChecked(folder, path, flags, SIZE_MAX, file);
+    if (result.problem.empty())
+        result.problem = readDataFileBytes(file, std::min(result.size, maxBytes), result.bytes);
+    return result;
+}
+
 }  // namespace
 
 DataFileReader::~DataFileReader()
@@ -66,7 +77,7 @@ DataFileReader::~DataFileReader()
 
 DataFile openDataFile(const std::string& path, DataFileReader& reader, size_t maxBytes)
 {
-    return openChecked(path, maxBytes, reader);
+    return openChecked(AT_FDCWD, path, 0, maxBytes, reader);
 }
 
 std::string readDataFileBytes(DataFileReader& reader, size_t count, std::string& bytes)
@@ -93,7 +104,7 @@ std::string readDataFileBytes(DataFileReader& reader, size_t count, std::string&
 DataFile readDataFile(const std::string& path, size_t maxBytes)
 {
     DataFileReader file;
-    DataFile result = openChecked(path, maxBytes, file);
+    DataFile result = openChecked(AT_FDCWD, path, 0, maxBytes, file);
     if (!result.problem.empty())
         return result;
     const size_t size = result.size;
@@ -129,17 +140,18 @@ DataFile readDataFile(const std::string& path, size_t maxBytes)
 
 DataFile readDataFileStart(const std::string& path, size_t maxBytes)
 {
-    DataFileReader file;
-    DataFile result = openDataFile(path, file);
-    if (result.problem.empty())
-        result.problem = readDataFileBytes(file, std::min(result.size, maxBytes), result.bytes);
-    return result;
+    return readStart(AT_FDCWD, path, 0, maxBytes);
+}
+
+DataFile readDataFileStartIn(int folder, const std::string& name, size_t maxBytes)
+{
+    return readStart(folder, name, O_NOFOLLOW, maxBytes);
 }
 
 DataFile checkDataFile(const std::string& path, size_t maxBytes)
 {
     DataFileReader file;
-    return openChecked(path, maxBytes, file);
+    return openChecked(AT_FDCWD, path, 0, maxBytes, file);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept : fd(other.fd), problem(std::move(other.problem))

@@ -42,6 +42,9 @@ DataFile readDataFile(const std::string& path, size_t maxBytes);
 // Reads the first maxBytes of path (all of a shorter file) when it is a regular file of any size.
 DataFile readDataFileStart(const std::string& path, size_t maxBytes);
 
+// The same for name in an open folder (a WriteTarget's), never through a symbolic link.
+DataFile readDataFileStartIn(int folder, const std::string& name, size_t maxBytes);
+
 // The same checks without reading: empty when path names a regular file of at most maxBytes bytes.
 DataFile checkDataFile(const std::string& path, size_t maxBytes);
 

@@ -46,11 +46,19 @@ struct Walk {
     int links = 0;  // followed so far, in every chain of this lookup
 };
 
-Reached problem(std::string text, bool linkRefused = false)
+Reached problem(int error)
+{
+    Reached reached;
+    reached.target.problem = std::strerror(error);
+    reached.target.error = error;
+    return reached;
+}
+
+Reached refused(std::string text)
 {
     Reached reached;
     reached.target.problem = std::move(text);
-    reached.target.linkRefused = linkRefused;
+    reached.target.linkRefused = true;
     return reached;
 }
 
@@ -78,7 +86,7 @@ Reached walkPath(int start, std::string shown, std::string_view path, Walk& walk
     Descriptor folder(absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
                                : ::openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0)
-        return problem(std::strerror(errno));
+        return problem(errno);
     if (absolute)
         shown = "/";
     std::vector<std::string_view> names;
@@ -91,7 +99,7 @@ Reached walkPath(int start, std::string shown, std::string_view path, Walk& walk
     }
     if (names.empty()) {
         if (path.empty())
-            return problem(std::strerror(ENOENT));
+            return problem(ENOENT);
         names.push_back(".");  // the folder itself
     }
     for (size_t i = 0; i < names.size(); ++i) {
@@ -107,27 +115,27 @@ Reached walkPath(int start, std::string shown, std::string_view path, Walk& walk
             return reached;
         }
         if (node.fd < 0 || ::fstat(node.fd, &info) != 0)
-            return problem(std::strerror(errno));
+            return problem(errno);
         if (S_ISLNK(info.st_mode)) {
             if (++walk.links > kMaxLinks)
-                return problem(std::strerror(ELOOP));
+                return problem(ELOOP);
             std::string to(PATH_MAX, '\0');
             // The very link looked at: read through its own descriptor, not by name again.
             const ssize_t length = ::readlinkat(node.fd, "", to.data(), to.size());
             if (length < 0)
-                return problem(std::strerror(errno));
+                return problem(errno);
             to.resize(static_cast<size_t>(length));
             Reached reached = walkPath(folder.fd, shown, to, walk);
             if (!reached.target.problem.empty())
                 return reached;
             if (info.st_uid != walk.runner && (!reached.target.exists || reached.target.info.st_uid != info.st_uid))
-                return problem(refusal(here, info, reached.target), true);
+                return refused(refusal(here, info, reached.target));
             if (last)
                 return reached;
             if (!reached.target.exists)
-                return problem(std::strerror(ENOENT));
+                return problem(ENOENT);
             if (!S_ISDIR(reached.target.info.st_mode))
-                return problem(std::strerror(ENOTDIR));
+                return problem(ENOTDIR);
             folder = std::move(reached.file);
             shown = here;
             continue;
@@ -142,18 +150,18 @@ Reached walkPath(int start, std::string shown, std::string_view path, Walk& walk
             return reached;
         }
         if (!S_ISDIR(info.st_mode))
-            return problem(std::strerror(ENOTDIR));
+            return problem(ENOTDIR);
         folder = std::move(node);
         shown = here;
     }
-    return problem(std::strerror(ENOENT));  // not reached: the last name returns
+    return problem(ENOENT);  // not reached: the last name returns
 }
 
 }  // namespace
 
 WriteTarget::WriteTarget(WriteTarget&& other) noexcept
     : folder(std::exchange(other.folder, -1)), name(std::move(other.name)), exists(other.exists), info(other.info),
-      problem(std::move(other.problem)), linkRefused(other.linkRefused)
+      problem(std::move(other.problem)), error(other.error), linkRefused(other.linkRefused)
 {
 }
 
@@ -167,6 +175,7 @@ WriteTarget& WriteTarget::operator=(WriteTarget&& other) noexcept
         exists = other.exists;
         info = other.info;
         problem = std::move(other.problem);
+        error = other.error;
         linkRefused = other.linkRefused;
     }
     return *this;

@@ -19,6 +19,7 @@ struct WriteTarget {
     bool exists = false;       // whether name was there when looked at; info is then its status
     struct stat info {};       // name's own status (not followed)
     std::string problem;       // why the file cannot be reached (folder is then -1); empty when it can
+    int error = 0;             // the system's error number behind problem; 0 for a refused link
     bool linkRefused = false;  // problem is a link on the way that the rule does not follow
 
     WriteTarget() = default;

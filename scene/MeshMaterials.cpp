@@ -23,7 +23,8 @@ void Mesh::loadMaterials()
 {
     const std::string path = materialFilePath(name);
     // Behind another user's link that may not be followed, the file is neither read nor saved:
-    // the same look as the save's at exit decides.
+    // the same look as the save's at exit decides. The file is read where that look found it, so
+    // that a link put in its place meanwhile is not followed either.
     const WriteTarget target = findWriteTarget(path);
     if (target.linkRefused) {
         materialFileLeftAlone = true;
@@ -32,7 +33,7 @@ void Mesh::loadMaterials()
         return;
     }
     // Each record byte is stored in at most two; what follows the last record is never used.
-    const DataFile file = readTextModeFile(path, 2 * kMaterialRecordSize * materials.size() + 2);
+    const DataFile file = readTextModeFile(target, 2 * kMaterialRecordSize * materials.size() + 2);
     if (file.missing)
         return;
     if (!file.problem.empty()) {

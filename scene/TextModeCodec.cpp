@@ -2,6 +2,8 @@
 
 #include "core/FileSave.h"
 
+#include <cerrno>
+
 std::string encodeTextMode(std::string_view raw)
 {
     std::string stored;
@@ -29,6 +31,19 @@ std::string decodeTextMode(std::string_view stored)
 DataFile readTextModeFile(const std::string& path, size_t maxStoredBytes)
 {
     DataFile file = readDataFileStart(path, maxStoredBytes);
+    file.bytes = decodeTextMode(file.bytes);
+    return file;
+}
+
+DataFile readTextModeFile(const WriteTarget& target, size_t maxStoredBytes)
+{
+    DataFile file;
+    if (target.folder < 0) {
+        file.missing = target.error == ENOENT || target.error == ENOTDIR;
+        file.problem = target.problem;
+        return file;
+    }
+    file = readDataFileStartIn(target.folder, target.name, maxStoredBytes);
     file.bytes = decodeTextMode(file.bytes);
     return file;
 }

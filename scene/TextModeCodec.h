@@ -6,6 +6,7 @@
 // Files are read through DataFile.h and saved whole through FileSave.h.
 
 #include "core/DataFile.h"
+#include "core/WriteTarget.h"
 
 #include <cstddef>
 #include <string>
@@ -21,6 +22,11 @@ std::string decodeTextMode(std::string_view stored);
 // what follows its records needs no more): the decoded bytes, or why there are none (missing, or
 // there but not a regular file or not readable).
 DataFile readTextModeFile(const std::string& path, size_t maxStoredBytes);
+
+// The same for the file a WriteTarget found, opened in the folder it looked at and never through a
+// link: the very file a save would write. A target whose walk failed reads as its problem (a
+// missing folder as missing).
+DataFile readTextModeFile(const WriteTarget& target, size_t maxStoredBytes);
 
 // Saves raw through the translation as the whole of path (saveFile); false, and the file as it
 // was, when it cannot be written.

@@ -10,8 +10,10 @@
 #include <ctime>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
 using scenetest::SceneTest;
 namespace fs = std::filesystem;
@@ -76,6 +78,28 @@ TEST_F(SceneTest, FileWrittenAndReadBack)
     EXPECT_TRUE(readTextModeFile("missing.bin", 100).missing);
     // Nothing but the file itself is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);  // and log.txt
+}
+
+// The file a save would write is read where the look at its path found it: a link put in its
+// place after the look is not followed (that could read another user's file into the values the
+// save then writes out), and a folder that is not there reads as missing.
+TEST_F(SceneTest, ReadingAFoundFileNeverFollowsALinkPutThereSince)
+{
+    ASSERT_TRUE(writeTextModeFile("m.material", "mine\n"));
+    ASSERT_TRUE(writeTextModeFile("other", "not to be read"));
+    const WriteTarget found = findWriteTarget("m.material");
+    ASSERT_TRUE(found.problem.empty()) << found.problem;
+    EXPECT_EQ(readTextModeFile(found, 100).bytes, "mine\n");
+
+    ASSERT_EQ(::unlink("m.material"), 0);
+    ASSERT_EQ(::symlink("other", "m.material"), 0);
+    const DataFile swapped = readTextModeFile(found, 100);
+    EXPECT_FALSE(swapped.missing);
+    EXPECT_EQ(swapped.problem, std::strerror(ELOOP));
+    EXPECT_EQ(swapped.bytes, "");
+
+    const DataFile noFolder = readTextModeFile(findWriteTarget("none/m.material"), 100);
+    EXPECT_TRUE(noFolder.missing) << noFolder.problem;
 }
 
 TEST_F(SceneTest, UnwritableFileIsSkippedAndLeavesNoTrace)
