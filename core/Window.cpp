@@ -1,6 +1,7 @@
 #include "core/Window.h"
 
 #include "core/DisplayLoss.h"
+#include "core/GoneWindowErrors.h"
 #include "core/Log.h"
 #include "core/TweakBar.h"
 
@@ -15,54 +16,24 @@
 #define GLFW_EXPOSE_NATIVE_GLX
 #include <GLFW/glfw3native.h>
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>
 
 namespace {
 
 GLFWwindow* window = nullptr;
 
 // The window destroyed by another X client (XDestroyWindow, as `xdotool windowclose` does) is gone
-// as a closed one is. The window library selects the window's DestroyNotify but passes over it, so
-// the event is noticed where its connection reads it, whoever takes it from the queue then: no
-// request of its own, nothing lost between two reads.
-bool windowDestroyed = false;
-Window xWindow = 0;
-GLXWindow glxWindow = 0;
-Bool (*convertDestroyNotify)(Display*, XEvent*, xEvent*) = nullptr;
-XErrorHandler earlierErrorHandler = nullptr;
-
-Bool noticeDestroyNotify(Display* display, XEvent* event, xEvent* wire)
-{
-    const Bool converted = convertDestroyNotify(display, event, wire);
-    if (converted && event->xdestroywindow.window == xWindow)
-        windowDestroyed = true;
-    return converted;
-}
-
-// Requests on the destroyed window and its GLX drawable fail from then on: those of the frames
-// drawn before the loop sees it, and those of closing the window. Xlib's default handler would
-// end the program with 1 on them; every other error goes to the handler before.
-int passOverDestroyedWindow(Display* display, XErrorEvent* error)
-{
-    if (windowDestroyed && (error->resourceid == xWindow || (glxWindow && error->resourceid == glxWindow)))
-        return 0;
-    return earlierErrorHandler ? earlierErrorHandler(display, error) : 0;
-}
-
-// Watches the window for its destruction by others, from its creation to the end of the process.
+// as a closed one is. The window library selects the window's DestroyNotify but passes over it; the
+// connection notices it where it reads it, and from then on passes over the errors of the requests
+// on the window and its GLX drawable (those of the frames drawn before the loop sees it, and those
+// of closing the window), on which Xlib's default handler would end the program with 1.
 void watchForDestroyedWindow()
 {
-    Display* display = glfwGetX11Display();
-    windowDestroyed = false;
-    xWindow = glfwGetX11Window(window);
-    glxWindow = glfwGetGLXWindow(window);
-    // Each connection has its converters (a second window on one connection finds this one there).
-    const auto converter = XESetWireToEvent(display, DestroyNotify, noticeDestroyNotify);
-    if (converter != noticeDestroyNotify)
-        convertDestroyNotify = converter;
-    const XErrorHandler before = XSetErrorHandler(passOverDestroyedWindow);
-    if (before != passOverDestroyedWindow)
-        earlierErrorHandler = before;
+    passOverErrorsOnceDestroyed(glfwGetX11Display(), glfwGetX11Window(window), glfwGetGLXWindow(window));
+}
+
+bool destroyedByOthers()
+{
+    return window && destroyedByOthers(glfwGetX11Display(), glfwGetX11Window(window));
 }
 
 // Keys pressed during the last frame (taken by its swap), by GLFW key code: a tap that falls between
@@ -187,7 +158,7 @@ bool keyDown(int key)
 
 bool windowOpen()
 {
-    return window && !windowDestroyed && !glfwWindowShouldClose(window);
+    return window && !destroyedByOthers() && !glfwWindowShouldClose(window);
 }
 
 void terminateWindowLibrary()
